@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QString>
+#include <cstdint>
+#include <string>
 
 // Everything this program needs from the operating system beyond Qt. One implementation per
 // system, chosen at build time; nothing outside this seam asks which system it runs on.
+// Strings are UTF-8. The Windows implementation stays free of Qt so that it can be
+// syntax-checked with a cross compiler.
 namespace platform {
 
 // Whether this system has a per-user list of programs started at log-in.
@@ -11,14 +14,18 @@ bool has_startup_list();
 
 // Adds (`enabled`) or removes the program, started as `program_path` (absolute, links
 // resolved), in the per-user start-at-login list. Removing an absent entry is no error.
-// Returns a description of the failure, or an empty string on success.
-QString set_start_at_login(bool enabled, const QString& program_path);
+// Returns a description of the failure, or an empty string on success (and where there is no
+// such list).
+std::string set_start_at_login(bool enabled, const std::string& program_path);
 
 // Gives the process an explicit application identity for the task bar; failures are ignored.
-void set_app_user_model_id(const QString& id);
+void set_app_user_model_id(const std::string& id);
 
 // Shows and brings a native top-level window to the front. Returns a description of the
-// failure (including "not available on this system"), or an empty string on success.
-QString bring_to_foreground(quintptr native_window);
+// failure (including that the calls do not exist on this system), or an empty string.
+std::string bring_to_foreground(std::uintptr_t native_window);
+
+// Makes a rename inside `folder` durable; does nothing where that is not needed.
+void sync_folder(const std::string& folder);
 
 } // namespace platform

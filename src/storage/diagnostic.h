@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// One diagnostic line on standard output, "[area] message", flushed at once because standard
+// output is often a pipe or a file that would otherwise hold the line back.
+void write_diagnostic(const QString& area, const QString& message);
