@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# A throw-away desktop for end-to-end tests and screenshots: Xvfb, the openbox window manager
+# and a trayer system tray. Source it, then call `desktop_start`; everything it started is
+# stopped by `desktop_stop` (installed as an EXIT trap by desktop_start).
+
+DESKTOP_PIDS=()
+
+desktop_available() {
+  command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v trayer >/dev/null \
+    && command -v xdotool >/dev/null
+}
+
+desktop_start() {
+  local size=${1:-1280x800}
+  local fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  # -displayfd lets the server pick a free display number, so parallel runs never collide.
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  DESKTOP_PIDS+=($!)
+  local display
+  read -r -t 10 display <"$fifo"
+  rm -f "$fifo"
+  if [ -z "$display" ]; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$display"
+  trap desktop_stop EXIT
+
+  openbox >/dev/null 2>&1 &
+  DESKTOP_PIDS+=($!)
+  trayer --edge bottom --align right --widthtype request --height 28 --SetDockType true \
+    --transparent false --tint 0x202030 >/dev/null 2>&1 &
+  DESKTOP_PIDS+=($!)
+  # The tray must own its selection before a program asks for it, or the program sees no tray.
+  local screen_tray="_NET_SYSTEM_TRAY_S0"
+  for _ in $(seq 50); do
+    if xprop -root >/dev/null 2>&1 && xdotool search --class trayer >/dev/null 2>&1; then
+      break
+    fi
+    sleep 0.1
+  done
+  : "$screen_tray"
+}
+
+desktop_stop() {
+  local pid
+  for ((i = ${#DESKTOP_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${DESKTOP_PIDS[$i]}
+    kill "$pid" 2>/dev/null
+  done
+  for pid in "${DESKTOP_PIDS[@]}"; do
+    wait "$pid" 2>/dev/null
+  done
+  DESKTOP_PIDS=()
+}
+
+# Runs a command on a fresh desktop when this file is executed instead of sourced.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  desktop_start || exit 1
+  "$@"
+fi

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Shared steps of the end-to-end tests: a fresh desktop, a fresh data folder, the real program
+# started and stopped as a user would, and every process cleaned up on exit.
+set -u
+
+E2E_SKIP=77
+WISPEN=${1:?usage: $0 path/to/wispen}
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=../../scripts/desktop.sh
+source "$ROOT/scripts/desktop.sh"
+
+if ! desktop_available; then
+  echo "SKIP: Xvfb, openbox, trayer or xdotool missing (make test installs them)"
+  exit $E2E_SKIP
+fi
+
+E2E_TMP=$(mktemp -d)
+WISPEN_PIDS=()
+
+e2e_cleanup() {
+  local pid
+  for pid in "${WISPEN_PIDS[@]}"; do
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  desktop_stop
+  rm -rf "$E2E_TMP"
+}
+
+fail() {
+  echo "FAIL: $*"
+  for log in "$E2E_TMP"/*.log; do
+    [ -f "$log" ] && { echo "--- $log"; cat "$log"; }
+  done
+  exit 1
+}
+
+e2e_start_desktop() {
+  desktop_start || fail "no virtual desktop"
+  trap e2e_cleanup EXIT
+  sleep 0.5
+}
+
+# A data folder of its own, with a port no other run uses, so a developer's own running copy
+# never answers for the program under test.
+e2e_new_home() {
+  local name=$1
+  export APPDATA="$E2E_TMP/$name/appdata"
+  export HOME="$E2E_TMP/$name/home"
+  export XDG_CONFIG_HOME="$HOME/.config"
+  mkdir -p "$APPDATA/Wispen" "$HOME"
+  E2E_PORT=${E2E_PORT:-$((20000 + RANDOM % 20000))}
+  DATA="$APPDATA/Wispen"
+}
+
+e2e_write_settings() {
+  local extra=${1:-}
+  printf '{\n  "instance_port": %s%s\n}' "$E2E_PORT" "$extra" >"$DATA/settings.json"
+}
+
+# Starts the program in the background; its output goes to $E2E_TMP/<log>.log.
+e2e_launch() {
+  local log=${1:-wispen}
+  "$WISPEN" >"$E2E_TMP/$log.log" 2>&1 &
+  WISPEN_PID=$!
+  WISPEN_PIDS+=("$WISPEN_PID")
+}
+
+# Prints the ids of mapped windows of the program named Wispen, waiting up to $2 seconds.
+e2e_wait_window() {
+  local name=$1 seconds=${2:-10} ids
+  for _ in $(seq $((seconds * 10))); do
+    ids=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null)
+    [ -n "$ids" ] && { echo "$ids"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+e2e_window_size() {
+  xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'
+}
+
+# Waits until the command succeeds, up to $1 seconds.
+e2e_wait_until() {
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
