@@ -1,0 +1,180 @@
+#include "single_instance/single_instance.h"
+
+#include "single_instance/loopback_socket.h"
+
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// The whole raise signal on the wire: no length, no terminator, no line end.
+constexpr char RAISE_SIGNAL[] = "WISPEN_RAISE";
+constexpr std::size_t RAISE_SIGNAL_SIZE = sizeof(RAISE_SIGNAL) - 1;
+constexpr int LISTEN_BACKLOG = 5;
+constexpr std::size_t RECEIVE_SIZE = 64;
+constexpr int SENDER_LIMIT_MS = 500;
+// A peer that connects and then stays silent holds up later raise signals for at most this
+// long.
+constexpr int RECEIVE_LIMIT_MS = 1000;
+
+bool is_raise_signal(const char* bytes, long size) {
+    return size == static_cast<long>(RAISE_SIGNAL_SIZE) &&
+           std::memcmp(bytes, RAISE_SIGNAL, RAISE_SIGNAL_SIZE) == 0;
+}
+
+} // namespace
+
+class SingleInstance::RaiseSlot {
+public:
+    using Callback = std::function<void()>;
+
+    void set(Callback callback) {
+        auto published = std::make_shared<const Callback>(std::move(callback));
+        std::lock_guard<std::mutex> lock(_mutex);
+        _callback = std::move(published);
+    }
+
+    std::shared_ptr<const Callback> get() const {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _callback;
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::shared_ptr<const Callback> _callback;
+};
+
+class SingleInstance::Listener {
+public:
+    Listener(loopback::Socket socket, std::shared_ptr<RaiseSlot> on_raise)
+        : _socket(socket), _on_raise(std::move(on_raise)) {}
+
+    ~Listener() { stop(); }
+
+    bool can_start() const { return _wake.valid(); }
+
+    // Closes the listening socket and ends every present and future wait of the listener.
+    // Waits only for a callback already running, never for the thread.
+    void stop() {
+        std::lock_guard<std::recursive_mutex> lock(_mutex);
+        if (_stopped)
+            return;
+        _stopped = true;
+        _wake.fire();
+        loopback::close_socket(_socket);
+    }
+
+    loopback::Wait wait_for_connection() const { return _wake.wait_readable(_socket, -1); }
+
+    loopback::Wait wait_for_bytes(loopback::Socket connection) const {
+        return _wake.wait_readable(connection, RECEIVE_LIMIT_MS);
+    }
+
+    // Accepting and closing are kept apart so that the socket number is never used after a
+    // close, when the system may already have given it to another file.
+    loopback::Accepted accept_next() {
+        std::lock_guard<std::recursive_mutex> lock(_mutex);
+        if (_stopped)
+            return {loopback::NO_SOCKET, true};
+        return loopback::accept_connection(_socket);
+    }
+
+    // False once the lock has been released.
+    bool deliver_raise() {
+        // Held during the call so that release() returns only when no callback is running;
+        // recursive so that the callback itself may release the lock.
+        std::lock_guard<std::recursive_mutex> lock(_mutex);
+        if (_stopped)
+            return false;
+        const auto callback = _on_raise->get();
+        try {
+            if (callback && *callback)
+                (*callback)();
+        } catch (...) {
+            // A failing callback costs this one raise, not every later one.
+        }
+        return !_stopped;
+    }
+
+private:
+    const loopback::Socket _socket;
+    const std::shared_ptr<RaiseSlot> _on_raise;
+    loopback::WakeUp _wake;
+    std::recursive_mutex _mutex;
+    bool _stopped = false;
+};
+
+SingleInstance::SingleInstance(int port, std::function<void()> on_raise)
+    : _port(port), _on_raise(std::make_shared<RaiseSlot>()) {
+    _on_raise->set(std::move(on_raise));
+}
+
+SingleInstance::~SingleInstance() {
+    release();
+}
+
+bool SingleInstance::acquire() {
+    if (_server)
+        return true;
+    const loopback::Socket socket = loopback::open_listener(_port, LISTEN_BACKLOG);
+    if (socket != loopback::NO_SOCKET) {
+        auto server = std::make_shared<Listener>(socket, _on_raise);
+        if (server->can_start()) {
+            try {
+                std::thread(&SingleInstance::_listen, server).detach();
+                _server = std::move(server);
+                return true;
+            } catch (const std::system_error&) {
+                // No thread to listen with; the lock is worthless, so let it go below.
+            }
+        }
+        server->stop();
+    }
+    _signal_primary();
+    return false;
+}
+
+void SingleInstance::release() {
+    if (!_server)
+        return;
+    _server->stop();
+    _server.reset();
+}
+
+void SingleInstance::set_on_raise(std::function<void()> on_raise) {
+    _on_raise->set(std::move(on_raise));
+}
+
+void SingleInstance::_listen(std::shared_ptr<Listener> server) {
+    for (;;) {
+        if (server->wait_for_connection() != loopback::Wait::ready)
+            return;
+        const loopback::Accepted accepted = server->accept_next();
+        if (accepted.listener_failed)
+            return;
+        if (accepted.connection == loopback::NO_SOCKET)
+            continue;
+
+        char bytes[RECEIVE_SIZE] = {};
+        long size = -1;
+        const loopback::Wait wait = server->wait_for_bytes(accepted.connection);
+        if (wait == loopback::Wait::ready)
+            size = loopback::receive_once(accepted.connection, bytes, sizeof bytes);
+        loopback::abort_connection(accepted.connection);
+        if (wait == loopback::Wait::woken)
+            return;
+
+        // Anything else (fewer bytes, more, other bytes, a silent or vanished peer) is dropped
+        // without a trace and the next connection is awaited.
+        if (is_raise_signal(bytes, size) && !server->deliver_raise())
+            return;
+    }
+}
+
+void SingleInstance::_signal_primary() const {
+    // Nobody to tell, a refusal or a time-out: the caller gives up all the same.
+    loopback::send_to_port(_port, RAISE_SIGNAL, RAISE_SIGNAL_SIZE, SENDER_LIMIT_MS);
+}
