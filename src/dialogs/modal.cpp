@@ -3,21 +3,18 @@
 #include <QDialog>
 
 namespace {
-ModalRunner& runner()
-{
+ModalRunner& runner() {
     static ModalRunner current;
     return current;
 }
 } // namespace
 
-int run_modal(QDialog& dialog)
-{
+int run_modal(QDialog& dialog) {
     if (runner())
         return runner()(dialog);
     return dialog.exec();
 }
 
-void set_modal_runner(ModalRunner replacement)
-{
+void set_modal_runner(ModalRunner replacement) {
     runner() = std::move(replacement);
 }

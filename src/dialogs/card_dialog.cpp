@@ -1,0 +1,75 @@
+#include "dialogs/card_dialog.h"
+
+#include "dialogs/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CardDialog::CardDialog(const QString& title, const QSize& size, int radius, QWidget* parent)
+    : QDialog(parent), _radius(radius) {
+    setWindowTitle(title);
+    setFixedSize(size);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QVBoxLayout* CardDialog::_build_card(const QString& style, const QString& card_name, const QMargins& margins,
+                                     int spacing, const QSize& close_size) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    // The sheet lives on the card widget rather than the dialog, and declares it transparent,
+    // so the card painted by the dialog shows through.
+    auto* card = new QWidget(this);
+    if (!card_name.isEmpty())
+        card->setObjectName(card_name);
+    card->setStyleSheet(style);
+    outer->addWidget(card);
+
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+
+    auto* title_row = new QHBoxLayout();
+    auto* title = new QLabel(windowTitle(), card);
+    title->setObjectName(QStringLiteral("title"));
+    title_row->addWidget(title);
+    title_row->addStretch();
+    auto* close = new QPushButton(QStringLiteral("\u00d7"), card);
+    close->setObjectName(QStringLiteral("close"));
+    close->setFixedSize(close_size);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    title_row->addWidget(close);
+    layout->addLayout(title_row);
+    return layout;
+}
+
+void CardDialog::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        _drag_pos = event->globalPosition().toPoint();
+}
+
+void CardDialog::mouseMoveEvent(QMouseEvent* event) {
+    if (!_drag_pos || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint global = event->globalPosition().toPoint();
+    move(pos() + global - *_drag_pos);
+    _drag_pos = global;
+}
+
+void CardDialog::mouseReleaseEvent(QMouseEvent*) {
+    _drag_pos.reset();
+}
+
+void CardDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(card_fill_colour());
+    painter.setPen(QPen(card_outline_colour(), 1));
+    // One pixel short on the right and at the bottom, so the outline stays inside the window.
+    painter.drawRoundedRect(QRectF(0, 0, width() - 1, height() - 1), _radius, _radius);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+
+#include <optional>
+
+class QLabel;
+class QMouseEvent;
+class QPaintEvent;
+class QPushButton;
+class QVBoxLayout;
+
+// A fixed-size dialog without a system frame: it paints its own rounded card with a faint
+// outline, leaves everything outside the card transparent, and is moved by dragging any part
+// of the card that no child widget claims.
+class CardDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    int radius() const { return _radius; }
+
+protected:
+    CardDialog(const QString& title, const QSize& size, int radius, QWidget* parent = nullptr);
+
+    // Fills the dialog with the card widget carrying `style` and gives it a vertical layout
+    // whose first row is the title with the "×" button; the dialog's content goes below.
+    // Called by each dialog once its own state exists.
+    QVBoxLayout* _build_card(const QString& style, const QString& card_name, const QMargins& margins,
+                             int spacing, const QSize& close_size);
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+    std::optional<QPoint> _drag_pos;
+
+private:
+    int _radius;
+};
