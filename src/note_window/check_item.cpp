@@ -1,0 +1,72 @@
+#include "note_window/check_item.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+CheckItem::CheckItem(const QString& text, bool checked, std::function<void()> on_change,
+                     std::function<void(CheckItem*)> on_remove, QWidget* parent)
+    : QWidget(parent), _on_change(on_change ? std::move(on_change) : [] {}),
+      _on_remove(on_remove ? std::move(on_remove) : [](CheckItem*) {}) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 3, 0, 3);
+    row->setSpacing(8);
+
+    _check = new QCheckBox(this);
+    _check->setObjectName(QStringLiteral("cl_check"));
+    _check->setChecked(checked);
+    row->addWidget(_check);
+
+    _edit = new QLineEdit(text, this);
+    _edit->setObjectName(QStringLiteral("cl_edit"));
+    _edit->setPlaceholderText(QStringLiteral("Item…"));
+    _edit->setFrame(false);
+    row->addWidget(_edit, 1);
+
+    _rm = new QPushButton(QStringLiteral("×"), this);
+    _rm->setObjectName(QStringLiteral("cl_rm"));
+    _rm->setFixedSize(16, 16);
+    _rm->setCursor(Qt::PointingHandCursor);
+    row->addWidget(_rm);
+
+    // Connected only now, so that filling the row in is not mistaken for the user editing it.
+    connect(_check, &QCheckBox::stateChanged, this, &CheckItem::_toggled);
+    connect(_edit, &QLineEdit::textChanged, this, [this] { _on_change(); });
+    connect(_edit, &QLineEdit::returnPressed, this, &CheckItem::_return_pressed);
+    connect(_rm, &QPushButton::clicked, this, [this] { _on_remove(this); });
+
+    _refresh();
+}
+
+void CheckItem::focus() {
+    _edit->setFocus();
+}
+
+Json CheckItem::get_data() const {
+    Json data = Json::object();
+    data["text"] = _edit->text().toStdString();
+    data["checked"] = _check->isChecked();
+    return data;
+}
+
+void CheckItem::_return_pressed() {
+    if (on_new_requested)
+        on_new_requested();
+}
+
+void CheckItem::_toggled() {
+    _refresh();
+    _on_change();
+}
+
+void CheckItem::_refresh() {
+    const QString wanted = _check->isChecked() ? QStringLiteral("cl_edit_done") : QStringLiteral("cl_edit");
+    if (_edit->objectName() == wanted)
+        return;
+    _edit->setObjectName(wanted);
+    // The style sheet picks rows by object name; without a re-polish the old rule would stay.
+    _edit->style()->unpolish(_edit);
+    _edit->style()->polish(_edit);
+}

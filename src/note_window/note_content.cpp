@@ -1,0 +1,108 @@
+// The note's two contents, free text and checklist, and the header actions that act on them.
+#include "note_window/note_window.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "note_window/check_item.h"
+#include "note_window/note_style.h"
+
+namespace {
+const QString TEXT_MODE = QStringLiteral("text");
+const QString CHECKLIST_MODE = QStringLiteral("checklist");
+constexpr int ROW_FOCUS_DELAY_MS = 40;
+constexpr int COPY_FEEDBACK_MS = 1200;
+} // namespace
+
+void NoteWindow::_toggle_mode() {
+    _mode = _mode == TEXT_MODE ? CHECKLIST_MODE : TEXT_MODE;
+    _apply_mode(true);
+    // An empty checklist would show nothing to type into.
+    if (_mode == CHECKLIST_MODE && _cl_vbox->count() == 0)
+        _add_item();
+}
+
+void NoteWindow::_apply_mode(bool save) {
+    const bool text_mode = _mode == TEXT_MODE;
+    _text->setVisible(text_mode);
+    _cl_container->setVisible(!text_mode);
+    _add_btn->setVisible(!text_mode);
+    _mode_btn->setText(text_mode ? QStringLiteral("≡") : QStringLiteral("T"));
+    _mode_btn->setToolTip(text_mode ? QStringLiteral("Switch to checklist")
+                                    : QStringLiteral("Switch to text"));
+    if (save)
+        _changed();
+}
+
+CheckItem* NoteWindow::_add_item(const QString& text, bool checked, bool focus) {
+    auto* item = new CheckItem(
+        text, checked, [this] { _changed(); }, [this](CheckItem* row) { _remove_item(row); }, _cl_container);
+    item->on_new_requested = [this] { _add_item(); };
+    _cl_vbox->addWidget(item);
+    if (focus) {
+        // The row is shown by the layout only once the event loop turns; focus it after that.
+        QTimer::singleShot(ROW_FOCUS_DELAY_MS, item, &CheckItem::focus);
+    }
+    _changed();
+    return item;
+}
+
+void NoteWindow::_remove_item(CheckItem* item) {
+    _cl_vbox->removeWidget(item);
+    // The remove click is still being delivered to the row's own button.
+    item->deleteLater();
+    _changed();
+}
+
+Json NoteWindow::_get_checklist() const {
+    Json rows = Json::array();
+    for (int i = 0; i < _cl_vbox->count(); ++i) {
+        if (auto* item = qobject_cast<CheckItem*>(_cl_vbox->itemAt(i)->widget()))
+            rows.push_back(item->get_data());
+    }
+    return rows;
+}
+
+QMenu* NoteWindow::_make_header_menu() {
+    auto* menu = new QMenu(this);
+    menu->setStyleSheet(CONTEXT_MENU_STYLE);
+    QAction* switch_action = menu->addAction(_mode == TEXT_MODE ? QStringLiteral("Switch to Checklist")
+                                                                : QStringLiteral("Switch to Text"));
+    connect(switch_action, &QAction::triggered, this, &NoteWindow::_toggle_mode);
+    return menu;
+}
+
+void NoteWindow::_show_header_menu(const QPoint& pos) {
+    QMenu* menu = _make_header_menu();
+    menu->exec(_header->mapToGlobal(pos));
+    menu->deleteLater();
+}
+
+namespace {
+QString checklist_lines(const Json& rows) {
+    QStringList lines;
+    for (const Json& row : rows) {
+        const QString mark = row["checked"].get<bool>() ? QStringLiteral("✓ ") : QStringLiteral("○ ");
+        lines << mark + QString::fromStdString(row["text"].get<std::string>());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
+
+void NoteWindow::_copy_to_clipboard() {
+    const QString title = _title->text().trimmed();
+    const QString body =
+        _mode == TEXT_MODE ? _text->toPlainText().trimmed() : checklist_lines(_get_checklist());
+    const QString text = title.isEmpty() ? body : title + QStringLiteral("\n\n") + body;
+    QGuiApplication::clipboard()->setText(text);
+
+    _share_btn->setText(QStringLiteral("✓"));
+    QTimer::singleShot(COPY_FEEDBACK_MS, _share_btn,
+                       [button = _share_btn] { button->setText(QStringLiteral("⎘")); });
+}

@@ -1,0 +1,306 @@
+#include "note_window/note_window.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QTextEdit>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include "note_window/check_item.h"
+#include "note_window/note_colours.h"
+#include "note_window/note_host.h"
+#include "note_window/note_style.h"
+#include "note_window/record_fields.h"
+#include "storage/timestamp.h"
+
+namespace {
+constexpr int DEFAULT_X = 120;
+constexpr int DEFAULT_Y = 120;
+constexpr int DEFAULT_W = 270;
+constexpr int DEFAULT_H = 260;
+constexpr int CORNER_RADIUS = 16;
+constexpr int HEADER_BUTTON_SIZE = 22;
+constexpr int GRIP_SIZE = 20;
+constexpr int CASCADE_STEP = 24;
+constexpr int CASCADE_SLOTS = 8;
+constexpr int CASCADE_GAP = 12;
+
+bool holds_a_record(const Json* data) {
+    // An empty object carries nothing to restore, and neither does a value that is no object.
+    return data && data->is_object() && !data->empty();
+}
+
+QPushButton* header_button(const QString& glyph, QWidget* parent) {
+    auto* button = new QPushButton(glyph, parent);
+    button->setFixedSize(HEADER_BUTTON_SIZE, HEADER_BUTTON_SIZE);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+} // namespace
+
+NoteWindow::NoteWindow(NoteHost* app, const QString& color, const QString& text_color, double opacity,
+                       const Json* data)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Window), on_change([] {}), on_hide([](NoteWindow*) {}),
+      app_ref(app), bg_color(note_background_from(color)),
+      // A text colour that cannot be read is worked out again from the background.
+      txt_color(is_rrggbb(text_color) ? QColor(text_color) : QColor(text_colour_for(color))),
+      _mode(QStringLiteral("text")), _opacity(opacity) {
+    const Json* record = holds_a_record(data) ? data : nullptr;
+    if (record)
+        _read_record(*record);
+    if (note_id.isEmpty())
+        note_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (created.isEmpty())
+        created = iso_text(local_now());
+
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowOpacity(opacity);
+    setWindowTitle(QStringLiteral("Wispen"));
+    if (app_ref)
+        setWindowIcon(app_ref->note_icon());
+
+    _build_ui(record);
+    _apply_style();
+
+    if (record) {
+        move(record_fields::whole_number(*record, "x").value_or(DEFAULT_X),
+             record_fields::whole_number(*record, "y").value_or(DEFAULT_Y));
+        resize(record_fields::whole_number(*record, "w").value_or(DEFAULT_W),
+               record_fields::whole_number(*record, "h").value_or(DEFAULT_H));
+    } else {
+        resize(DEFAULT_W, DEFAULT_H);
+        _cascade_position();
+    }
+}
+
+void NoteWindow::_read_record(const Json& record) {
+    note_id = record_fields::text(record, "id").value_or(QString());
+    created = record_fields::text(record, "created").value_or(QString());
+    _mode = record_fields::text(record, "mode").value_or(QStringLiteral("text"));
+    _reminder_dt = record_fields::text(record, "reminder");
+    _reminder_fired = record_fields::flag(record, "reminder_fired").value_or(false);
+}
+
+void NoteWindow::_build_ui(const Json* record) {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(_build_header());
+    root->addWidget(_build_body(record), 1);
+
+    // Outside every layout, so it floats over the body's lower right corner.
+    _grip = new QSizeGrip(this);
+    _grip->setFixedSize(GRIP_SIZE, GRIP_SIZE);
+
+    if (record)
+        _add_saved_rows(*record);
+    _apply_mode(false);
+    _update_bell();
+}
+
+QWidget* NoteWindow::_build_header() {
+    _header = new QWidget(this);
+    _header->setFixedHeight(HEADER_H);
+    _header->setCursor(Qt::SizeAllCursor);
+    _header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(_header, &QWidget::customContextMenuRequested, this, &NoteWindow::_show_header_menu);
+
+    auto* row = new QHBoxLayout(_header);
+    row->setContentsMargins(12, 0, 8, 0);
+    row->setSpacing(6);
+
+    _dot = new QLabel(QStringLiteral("●"), _header);
+    _dot->setFixedWidth(12);
+    row->addWidget(_dot);
+
+    _title = new QLineEdit(_header);
+    _title->setPlaceholderText(QStringLiteral("Title…"));
+    _title->setFrame(false);
+    _title->setCursor(Qt::IBeamCursor);
+    row->addWidget(_title, 1);
+
+    _bell_btn = header_button(QStringLiteral("⊙"), _header);
+    _bell_btn->setObjectName(QStringLiteral("bell_btn"));
+    _bell_btn->setToolTip(QStringLiteral("Set reminder"));
+    connect(_bell_btn, &QPushButton::clicked, this, &NoteWindow::_open_reminder_dialog);
+    row->addWidget(_bell_btn);
+
+    _mode_btn = header_button(QString(), _header);
+    connect(_mode_btn, &QPushButton::clicked, this, &NoteWindow::_toggle_mode);
+    row->addWidget(_mode_btn);
+
+    _share_btn = header_button(QStringLiteral("⎘"), _header);
+    _share_btn->setToolTip(QStringLiteral("Copy to clipboard"));
+    connect(_share_btn, &QPushButton::clicked, this, &NoteWindow::_copy_to_clipboard);
+    row->addWidget(_share_btn);
+
+    _close_btn = header_button(QStringLiteral("×"), _header);
+    connect(_close_btn, &QPushButton::clicked, this, &NoteWindow::_close_note);
+    row->addWidget(_close_btn);
+
+    return _header;
+}
+
+QWidget* NoteWindow::_build_body(const Json* record) {
+    _body = new QWidget(this);
+    _body->setObjectName(QStringLiteral("note_body"));
+    _bl = new QVBoxLayout(_body);
+    _bl->setContentsMargins(14, 10, 14, 32);
+    _bl->setSpacing(0);
+
+    _text = new QTextEdit(_body);
+    _text->setPlaceholderText(QStringLiteral("Start typing…"));
+    _text->setFrameShape(QFrame::NoFrame);
+    _text->setCursor(Qt::IBeamCursor);
+    _bl->addWidget(_text, 1);
+
+    _cl_container = new QWidget(_body);
+    _cl_container->setObjectName(QStringLiteral("cl_container"));
+    _cl_vbox = new QVBoxLayout(_cl_container);
+    _cl_vbox->setContentsMargins(0, 0, 0, 0);
+    _cl_vbox->setSpacing(0);
+    _cl_vbox->setAlignment(Qt::AlignTop);
+    _bl->addWidget(_cl_container, 1);
+
+    _add_btn = new QPushButton(QStringLiteral("＋  Add checklist item"), _body);
+    _add_btn->setObjectName(QStringLiteral("cl_add_btn"));
+    _add_btn->setCursor(Qt::PointingHandCursor);
+    connect(_add_btn, &QPushButton::clicked, this, [this] { _add_item(); });
+    _bl->addWidget(_add_btn);
+
+    // The saved texts go in before the change signals are connected: loading is not editing.
+    if (record) {
+        _title->setText(record_fields::text(*record, "title").value_or(QString()));
+        _text->setPlainText(record_fields::text(*record, "content").value_or(QString()));
+    }
+    connect(_title, &QLineEdit::textChanged, this, &NoteWindow::_changed);
+    connect(_text, &QTextEdit::textChanged, this, &NoteWindow::_changed);
+
+    return _body;
+}
+
+void NoteWindow::_add_saved_rows(const Json& record) {
+    const Json* rows = record_fields::array(record, "checklist");
+    if (!rows)
+        return;
+    for (const Json& row : *rows) {
+        // A row that is not an object holds nothing a checklist row could show.
+        if (!row.is_object())
+            continue;
+        _add_item(record_fields::text(row, "text").value_or(QString()),
+                  record_fields::flag(row, "checked").value_or(false), false);
+    }
+}
+
+void NoteWindow::_apply_style() {
+    setStyleSheet(note_style_sheet(bg_color, txt_color));
+}
+
+QColor NoteWindow::_blend(const QColor& c1, const QColor& c2, double t) {
+    return blend_colours(c1, c2, t);
+}
+
+QString NoteWindow::title_text() const {
+    return _title->text();
+}
+
+void NoteWindow::_changed() {
+    on_change();
+}
+
+void NoteWindow::_close_note() {
+    hide();
+    on_hide(this);
+}
+
+void NoteWindow::_cascade_position() {
+    QWidget* main_win = app_ref ? app_ref->main_window() : nullptr;
+    if (!main_win)
+        return;
+    const int k = app_ref->note_count();
+    const int n = ((k - 1) % CASCADE_SLOTS + CASCADE_SLOTS) % CASCADE_SLOTS;
+    const int offset = CASCADE_STEP * n;
+
+    const QPoint main_pos = main_win->pos();
+    int x = main_pos.x() + main_win->width() + CASCADE_GAP + offset;
+    int y = main_pos.y() + offset;
+    if (QScreen* display = screen()) {
+        if (x + width() > display->availableGeometry().right()) {
+            x = main_pos.x() + offset;
+            y = main_pos.y() + main_win->height() + CASCADE_GAP + offset;
+        }
+    }
+    move(x, y);
+}
+
+Json NoteWindow::to_dict() const {
+    Json record = Json::object();
+    record["id"] = note_id.toStdString();
+    record["x"] = x();
+    record["y"] = y();
+    record["w"] = width();
+    record["h"] = height();
+    record["color"] = bg_color.name().toStdString();
+    record["opacity"] = _opacity;
+    record["title"] = _title->text().toStdString();
+    record["content"] = _text->toPlainText().toStdString();
+    record["mode"] = _mode.toStdString();
+    record["checklist"] = _get_checklist();
+    record["created"] = created.toStdString();
+    record["visible"] = isVisible();
+    record["reminder"] = _reminder_dt ? Json(_reminder_dt->toStdString()) : Json(nullptr);
+    record["reminder_fired"] = _reminder_fired;
+    return record;
+}
+
+void NoteWindow::paintEvent(QPaintEvent*) {
+    const int w = width();
+    const int h = height();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 55));
+    painter.drawRoundedRect(QRectF(4, 6, w - 6, h - 6), CORNER_RADIUS, CORNER_RADIUS);
+
+    painter.setBrush(bg_color);
+    painter.drawRoundedRect(QRectF(0, 0, w - 4, h - 4), CORNER_RADIUS, CORNER_RADIUS);
+
+    painter.setPen(QPen(separator_colour(bg_color), 1));
+    painter.drawLine(QPointF(10, HEADER_H), QPointF(w - 14, HEADER_H));
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(grip_dot_colour(bg_color));
+    const QPoint grip_dots[] = {{w - 14, h - 8}, {w - 8, h - 14}, {w - 8, h - 8}};
+    for (const QPoint& centre : grip_dots)
+        painter.drawEllipse(QRectF(centre.x() - 3, centre.y() - 3, 5, 5));
+}
+
+void NoteWindow::resizeEvent(QResizeEvent* event) {
+    _grip->move(width() - GRIP_SIZE, height() - GRIP_SIZE);
+    QWidget::resizeEvent(event);
+}
+
+void NoteWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && event->position().y() < HEADER_H)
+        _drag_pos = event->globalPosition().toPoint();
+}
+
+void NoteWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!_drag_pos || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint global = event->globalPosition().toPoint();
+    move(pos() + (global - *_drag_pos));
+    _drag_pos = global;
+    _changed();
+}
+
+void NoteWindow::mouseReleaseEvent(QMouseEvent*) {
+    _drag_pos.reset();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "storage/json.h"
+
+class CheckItem;
+class NoteHost;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSizeGrip;
+class QTextEdit;
+class QVBoxLayout;
+
+// One note: a frameless, rounded, coloured top-level window with a header strip (dot, title,
+// bell, mode, copy and close buttons) above either a free text or a checklist.
+class NoteWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int HEADER_H = 38;
+
+    // `data` nullptr or an empty object means a brand-new note, placed by the cascade rule.
+    NoteWindow(NoteHost* app, const QString& color, const QString& text_color, double opacity,
+               const Json* data = nullptr);
+
+    std::function<void()> on_change;
+    std::function<void(NoteWindow*)> on_hide;
+
+    Json to_dict() const;
+
+    void fire_reminder();
+    void _shake_note();
+
+    QString title_text() const;
+    const std::optional<QString>& reminder_text() const { return _reminder_dt; }
+    bool reminder_fired() const { return _reminder_fired; }
+    const QString& mode() const { return _mode; }
+    double opacity() const { return _opacity; }
+
+    static QColor _blend(const QColor& c1, const QColor& c2, double t);
+
+    void _changed();
+    void _close_note();
+    void _cascade_position();
+
+    // Text and checklist content.
+    void _toggle_mode();
+    void _apply_mode(bool save = true);
+    CheckItem* _add_item(const QString& text = QString(), bool checked = false, bool focus = true);
+    void _remove_item(CheckItem* item);
+    Json _get_checklist() const;
+    void _show_header_menu(const QPoint& pos);
+    // The menu that _show_header_menu runs, built fresh for each request.
+    QMenu* _make_header_menu();
+    void _copy_to_clipboard();
+
+    // Reminders.
+    void _open_reminder_dialog();
+    void _update_bell();
+
+    void _apply_style();
+
+    NoteHost* app_ref = nullptr;
+    QColor bg_color;
+    QColor txt_color;
+    QString note_id;
+    QString created;
+
+    QWidget* _header = nullptr;
+    QLabel* _dot = nullptr;
+    QLineEdit* _title = nullptr;
+    QPushButton* _bell_btn = nullptr;
+    QPushButton* _mode_btn = nullptr;
+    QPushButton* _share_btn = nullptr;
+    QPushButton* _close_btn = nullptr;
+    QWidget* _body = nullptr;
+    QVBoxLayout* _bl = nullptr;
+    QTextEdit* _text = nullptr;
+    QWidget* _cl_container = nullptr;
+    QVBoxLayout* _cl_vbox = nullptr;
+    QPushButton* _add_btn = nullptr;
+    QSizeGrip* _grip = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void _read_record(const Json& record);
+    void _build_ui(const Json* record);
+    QWidget* _build_header();
+    QWidget* _build_body(const Json* record);
+    void _add_saved_rows(const Json& record);
+    void _shake_step(const QPoint& origin, int step);
+
+    std::optional<QPoint> _drag_pos;
+    QString _mode;
+    std::optional<QString> _reminder_dt;
+    bool _reminder_fired = false;
+    double _opacity;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "storage/json.h"
+
+// Lenient reads of one field of a stored note record. A record can be edited by hand, so each
+// read gives nothing when the field is missing or holds a value of another type, and the caller
+// falls back to that field's default while keeping the rest of the record.
+namespace record_fields {
+
+std::optional<QString> text(const Json& record, const char* key);
+
+// Whole numbers as they are; a real number is rounded to the nearest whole one. Values beyond
+// the range of a screen coordinate (or not finite) give nothing.
+std::optional<int> whole_number(const Json& record, const char* key);
+
+std::optional<bool> flag(const Json& record, const char* key);
+
+// The field when it is an array, otherwise nothing.
+const Json* array(const Json& record, const char* key);
+
+} // namespace record_fields
