@@ -14,6 +14,8 @@ public:
 
     QString _path(const QString& name) const;
 
+    // The seven settings keys with their defaults, in the order they are written.
+    static Json _default_settings();
     // The settings record merged over the defaults; read afresh at every call.
     Json get_settings() const;
     void save_settings(const Json& settings) const;

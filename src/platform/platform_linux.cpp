@@ -1,0 +1,184 @@
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <pwd.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+const char* const AUTOSTART_FILE = "wispen.desktop";
+
+fs::path home_folder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return home;
+    if (const passwd* entry = getpwuid(getuid()))
+        return entry->pw_dir;
+    return {};
+}
+
+// The XDG base directory rules ignore an unset, empty or relative value.
+fs::path config_folder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config && fs::path(config).is_absolute())
+        return config;
+    const fs::path home = home_folder();
+    return home.empty() ? fs::path() : home / ".config";
+}
+
+// One argument of an Exec key: inside double quotes, the quote, backquote, dollar sign and
+// backslash take a backslash, and a percent sign is doubled so it is no field code.
+std::string quoted_exec_argument(const std::string& argument) {
+    std::string quoted = "\"";
+    for (const char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+// A desktop entry string value: the backslash escapes are undone before the Exec quoting, so
+// they are applied after it, and a line break must not end the line.
+std::string escaped_value(const std::string& value) {
+    std::string escaped;
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string autostart_entry(const std::string& program_path) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Wispen\n"
+           "Comment=Sticky notes on the desktop\n"
+           "Exec=" +
+           escaped_value(quoted_exec_argument(program_path)) +
+           "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::string errno_text(const std::string& what, const fs::path& path, int error) {
+    return what + " " + path.string() + ": " + std::strerror(error);
+}
+
+bool file_holds(const fs::path& path, const std::string& content) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream existing;
+    existing << in.rdbuf();
+    return existing.str() == content;
+}
+
+// Written beside the target and renamed over it, so a session starting meanwhile never reads
+// half an entry.
+std::string write_replacing(const fs::path& path, const std::string& content) {
+    const fs::path temporary = path.string() + ".tmp-" + std::to_string(getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno_text("cannot create", temporary, errno);
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return errno_text("cannot write", temporary, error);
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return errno_text("cannot write", temporary, error);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return errno_text("cannot replace", path, error);
+    }
+    return {};
+}
+
+std::string add_entry(const fs::path& folder, const std::string& program_path) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        return "cannot create " + folder.string() + ": " + error.message();
+    const fs::path entry = folder / AUTOSTART_FILE;
+    const std::string content = autostart_entry(program_path);
+    // Applied at every save; an entry that is already right is left as it is.
+    if (file_holds(entry, content))
+        return {};
+    return write_replacing(entry, content);
+}
+
+std::string remove_entry(const fs::path& folder) {
+    const fs::path entry = folder / AUTOSTART_FILE;
+    if (::unlink(entry.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
+        return errno_text("cannot remove", entry, errno);
+    return {};
+}
+
+} // namespace
+
+bool has_startup_list() {
+    return true;
+}
+
+std::string set_start_at_login(bool enabled, const std::string& program_path) {
+    const fs::path config = config_folder();
+    if (config.empty())
+        return "no home folder to hold the autostart entry";
+    const fs::path folder = config / "autostart";
+    return enabled ? add_entry(folder, program_path) : remove_entry(folder);
+}
+
+void set_app_user_model_id(const std::string&) {}
+
+std::string bring_to_foreground(std::uintptr_t) {
+    return "foreground window calls are not available on this system";
+}
+
+void sync_folder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace platform

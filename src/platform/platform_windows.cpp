@@ -1,0 +1,132 @@
+#include "platform/platform.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+const wchar_t* const RUN_KEY = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const wchar_t* const RUN_VALUE = L"Wispen";
+
+std::wstring widen(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+std::string narrow(const std::wstring& text) {
+    if (text.empty())
+        return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr,
+                        nullptr);
+    return utf8;
+}
+
+// The system's own wording for an error code, with the code itself for searching.
+std::string describe(const char* what, DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring message = length ? std::wstring(buffer, length) : std::wstring();
+    if (buffer)
+        LocalFree(buffer);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+        message.pop_back();
+    std::string text = std::string(what) + ": ";
+    text += message.empty() ? "error" : narrow(message);
+    text += " (" + std::to_string(code) + ")";
+    return text;
+}
+
+std::string set_run_value(HKEY key, const std::string& program_path) {
+    const std::wstring data = L"\"" + widen(program_path) + L"\"";
+    const DWORD bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
+    const LONG result =
+        RegSetValueExW(key, RUN_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), bytes);
+    if (result != ERROR_SUCCESS)
+        return describe("cannot set the Run value", static_cast<DWORD>(result));
+    return {};
+}
+
+std::string delete_run_value(HKEY key) {
+    const LONG result = RegDeleteValueW(key, RUN_VALUE);
+    // Nothing to delete is the state we want.
+    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+        return describe("cannot delete the Run value", static_cast<DWORD>(result));
+    return {};
+}
+
+template <typename Function> Function find_function(HMODULE module, const char* name) {
+    if (!module)
+        return nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+} // namespace
+
+bool has_startup_list() {
+    return true;
+}
+
+std::string set_start_at_login(bool enabled, const std::string& program_path) {
+    HKEY key = nullptr;
+    const LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, KEY_SET_VALUE, &key);
+    if (opened != ERROR_SUCCESS)
+        return describe("cannot open the Run key", static_cast<DWORD>(opened));
+    const std::string error = enabled ? set_run_value(key, program_path) : delete_run_value(key);
+    RegCloseKey(key);
+    return error;
+}
+
+void set_app_user_model_id(const std::string& id) {
+    using SetAppId = HRESULT(WINAPI*)(PCWSTR);
+    // Loaded by name because older systems lack the call. The library stays loaded: the
+    // identity lives in it for the rest of the process.
+    const HMODULE shell = LoadLibraryW(L"shell32.dll");
+    const auto set_app_id = find_function<SetAppId>(shell, "SetCurrentProcessExplicitAppUserModelID");
+    if (set_app_id)
+        set_app_id(widen(id).c_str());
+}
+
+std::string bring_to_foreground(std::uintptr_t native_window) {
+    using ShowWindowCall = BOOL(WINAPI*)(HWND, int);
+    using WindowCall = BOOL(WINAPI*)(HWND);
+    const HMODULE user = LoadLibraryW(L"user32.dll");
+    const auto show_window = find_function<ShowWindowCall>(user, "ShowWindow");
+    const auto set_foreground = find_function<WindowCall>(user, "SetForegroundWindow");
+    const auto bring_to_top = find_function<WindowCall>(user, "BringWindowToTop");
+    const auto is_window = find_function<WindowCall>(user, "IsWindow");
+    std::string error;
+    if (!show_window || !set_foreground || !bring_to_top || !is_window) {
+        error = "foreground window calls are not available on this system";
+    } else {
+        const HWND window = reinterpret_cast<HWND>(native_window);
+        if (!is_window(window)) {
+            error = describe("cannot bring the window forward", ERROR_INVALID_WINDOW_HANDLE);
+        } else {
+            // The system may decline to hand over the foreground; that is its call to make and
+            // no error, so the results are not looked at.
+            show_window(window, SW_SHOW);
+            set_foreground(window);
+            bring_to_top(window);
+        }
+    }
+    if (user)
+        FreeLibrary(user);
+    return error;
+}
+
+void sync_folder(const std::string&) {}
+
+} // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "storage/json.h"
+
+#include <QByteArray>
+
+// How characters beyond ASCII appear in a written file.
+enum class TextForm {
+    AsciiOnly, // \uXXXX escapes, surrogate pairs beyond U+FFFF (the settings file)
+    Utf8,      // the characters themselves (the notes file and its sync copy)
+};
+
+// The exact bytes of `value` as the program's files hold it: two-space indentation, one
+// element or member per line, ": " between key and value, "[]" and "{}" for empty containers,
+// reals in their shortest round-trip form with ".0" for whole values, no final line break.
+// Text that is not valid UTF-8 is written with U+FFFD in place of each bad byte; NaN and the
+// infinities, which JSON cannot hold, are written as null.
+QByteArray json_layout(const Json& value, TextForm form);
+
+// The shortest text that reads back as `number`, laid out the way the files have always held
+// reals: plain decimals while the point sits within 16 digits of the first one, otherwise an
+// exponent ("1e+16", "1e-05"); a whole value keeps ".0".
+QByteArray real_text(double number);

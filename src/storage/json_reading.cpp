@@ -1,0 +1,89 @@
+#include "storage/json_reading.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace {
+
+// Deeper documents than this are refused: writing one back, and every reader that walks it,
+// would recurse once per level.
+constexpr int MAX_NESTING = 512;
+
+JsonRead unreadable(const QString& problem) {
+    JsonRead read;
+    read.outcome = JsonRead::Outcome::Unreadable;
+    read.problem = problem;
+    return read;
+}
+
+bool starts_with_byte_order_mark(const QByteArray& bytes) {
+    return bytes.startsWith("\xEF\xBB\xBF");
+}
+
+bool is_valid_utf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+bool nesting_within(const QByteArray& bytes, int limit) {
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+JsonRead parse_json_document(const QByteArray& bytes) {
+    // The JSON library quietly skips a byte-order mark; a file that starts with one is not
+    // what this program writes, so it is not taken as a document.
+    if (starts_with_byte_order_mark(bytes))
+        return unreadable(QStringLiteral("it begins with a UTF-8 byte-order mark"));
+    if (!is_valid_utf8(bytes))
+        return unreadable(QStringLiteral("it is not valid UTF-8"));
+    if (!nesting_within(bytes, MAX_NESTING))
+        return unreadable(QStringLiteral("it is nested more than %1 levels deep").arg(MAX_NESTING));
+    JsonRead read;
+    try {
+        read.value = Json::parse(bytes.constBegin(), bytes.constEnd());
+    } catch (const Json::exception& error) {
+        return unreadable(QStringLiteral("it is not valid JSON: %1").arg(QString::fromUtf8(error.what())));
+    }
+    read.outcome = JsonRead::Outcome::Parsed;
+    return read;
+}
+
+JsonRead read_json_file(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return JsonRead{};
+    if (info.isDir())
+        return unreadable(QStringLiteral("it is a folder"));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable(QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return unreadable(QStringLiteral("it cannot be read: %1").arg(file.errorString()));
+    return parse_json_document(bytes);
+}

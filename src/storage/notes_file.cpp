@@ -1,0 +1,48 @@
+#include "storage/atomic_write.h"
+#include "storage/diagnostic.h"
+#include "storage/json_layout.h"
+#include "storage/json_reading.h"
+#include "storage/set_aside.h"
+#include "storage/storage.h"
+
+namespace {
+
+void log_save_failure(const QString& error) {
+    write_diagnostic(QStringLiteral("Storage"), QStringLiteral("Failed to save notes: %1").arg(error));
+}
+
+} // namespace
+
+Json Storage::load_notes() const {
+    const QString path = _path(NOTES_FILE);
+    JsonRead read = read_json_file(path);
+    if (read.outcome == JsonRead::Outcome::Missing)
+        return Json::array();
+    if (read.outcome == JsonRead::Outcome::Parsed && !read.value.is_array()) {
+        read.outcome = JsonRead::Outcome::Unreadable;
+        read.problem = QStringLiteral("it does not hold a JSON array");
+    }
+    if (read.outcome == JsonRead::Outcome::Unreadable) {
+        // The first save after start-up writes the notes in memory over this file; whatever
+        // it holds is kept under another name instead of being lost.
+        set_aside_unreadable(path, read.problem);
+        return Json::array();
+    }
+    return std::move(read.value);
+}
+
+void Storage::save_notes(const Json& records, const QString& path) const {
+    const QString target = path.isEmpty() ? _path(NOTES_FILE) : path;
+    if (!records.is_array()) {
+        log_save_failure(QStringLiteral("the notes are not a JSON array"));
+        return;
+    }
+    const QByteArray bytes = json_layout(records, TextForm::Utf8);
+    // Saves come every few seconds whether or not anything changed; leaving an identical file
+    // alone keeps a cloud drive watching the folder from uploading it again each time.
+    if (file_holds(target, bytes))
+        return;
+    const QString error = write_file_atomically(target, bytes);
+    if (!error.isEmpty())
+        log_save_failure(error);
+}

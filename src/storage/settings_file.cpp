@@ -1,0 +1,65 @@
+#include "storage/atomic_write.h"
+#include "storage/diagnostic.h"
+#include "storage/json_layout.h"
+#include "storage/json_reading.h"
+#include "storage/set_aside.h"
+#include "storage/storage.h"
+
+namespace {
+
+constexpr int DEFAULT_INSTANCE_PORT = 47321;
+constexpr int DEFAULT_SYNC_INTERVAL = 21;
+
+void log_save_failure(const QString& error) {
+    write_diagnostic(QStringLiteral("Storage"), QStringLiteral("Failed to save settings: %1").arg(error));
+}
+
+} // namespace
+
+Json Storage::_default_settings() {
+    Json settings = Json::object();
+    settings["autosave"] = true;
+    settings["startup"] = false;
+    settings["sync_path"] = "";
+    settings["instance_port"] = DEFAULT_INSTANCE_PORT;
+    settings["sync_interval"] = DEFAULT_SYNC_INTERVAL;
+    settings["last_saved"] = nullptr;
+    settings["tray_hint_shown"] = false;
+    return settings;
+}
+
+Json Storage::get_settings() const {
+    Json settings = _default_settings();
+    const QString path = _path(SETTINGS_FILE);
+    JsonRead read = read_json_file(path);
+    if (read.outcome == JsonRead::Outcome::Missing)
+        return settings;
+    if (read.outcome == JsonRead::Outcome::Parsed && !read.value.is_object()) {
+        read.outcome = JsonRead::Outcome::Unreadable;
+        read.problem = QStringLiteral("it does not hold a JSON object");
+    }
+    if (read.outcome == JsonRead::Outcome::Unreadable) {
+        // The next save would replace the file whole; keep what the user had in it.
+        set_aside_unreadable(path, read.problem);
+        return settings;
+    }
+    // Known keys keep the defaults' order, unknown ones follow in the file's order.
+    for (const auto& [key, value] : read.value.items())
+        settings[key] = value;
+    return settings;
+}
+
+void Storage::save_settings(const Json& settings) const {
+    if (!settings.is_object()) {
+        log_save_failure(QStringLiteral("the settings are not a JSON object"));
+        return;
+    }
+    const QString error =
+        write_file_atomically(_path(SETTINGS_FILE), json_layout(settings, TextForm::AsciiOnly));
+    if (!error.isEmpty()) {
+        log_save_failure(error);
+        return;
+    }
+    const auto startup = settings.find("startup");
+    _apply_startup(startup != settings.end() ? *startup : Json(false));
+}
