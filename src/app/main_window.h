@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+class NoteWindow;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class WispenApp;
+
+inline const QString APP_VERSION = QStringLiteral("5.3.2703");
+
+// The whole window's look, set once on the central widget so that rows built later pick it up.
+extern const QString MAIN_STYLE;
+
+// A square icon button for the bottom row of the main window.
+QPushButton* _make_svg_icon(const QString& symbol, int size = 36);
+
+// The program's home window: title, version, the new-note button, one row per note and the
+// buttons that act on all notes. Closing it only hides it; the program lives on in the tray.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(WispenApp* app);
+
+    // Throws every row away and builds one per note, in the order given.
+    void refresh_note_list(const QList<NoteWindow*>& notes);
+    void _focus_note(NoteWindow* note);
+
+    WispenApp* app_ref;
+    QLabel* _notes_label = nullptr;
+    QScrollArea* _scroll = nullptr;
+    QWidget* _scroll_content = nullptr;
+    QVBoxLayout* _notes_list = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _build_content();
+    QWidget* _build_row(NoteWindow* note);
+    void _clear_rows();
+};

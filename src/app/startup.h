@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QApplication;
+class QWidget;
+class Storage;
+
+// The absolute path of a file delivered with the program, given relative to the resource
+// folder (forward slashes allowed). The resource folder is the folder of the executable.
+QString resource_path(const QString& relative);
+
+// Names the application, keeps it running with no window open, and makes the delivered icon
+// the default window icon when it is there.
+void prepare_application(QApplication& application);
+
+// The loopback port of the instance lock, as the settings name it.
+int startup_instance_port(const Storage& storage);
+
+// What the instance lock calls when a second launch asks for the running copy. It runs on the
+// lock's listener thread, so it only queues the work onto the window's own thread.
+std::function<void()> raise_callback_for(QWidget* window);

@@ -1,0 +1,233 @@
+#include "app/wispen_app.h"
+
+#include "app/app_icon.h"
+#include "app/main_window.h"
+#include "app/note_record_values.h"
+#include "dialogs/modal.h"
+#include "dialogs/new_note_dialog.h"
+#include "dialogs/theme.h"
+#include "note_window/note_colours.h"
+#include "note_window/note_window.h"
+#include "platform/platform.h"
+#include "storage/diagnostic.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QShortcut>
+#include <QTimer>
+
+namespace {
+
+QString build_tray_menu_style() {
+    QString sheet;
+    sheet += style_rule(QStringLiteral("QMenu"), {{"background", MENU_BG},
+                                                  {"border", QStringLiteral("1px solid ") + veil(0.12)},
+                                                  {"border-radius", "10px"},
+                                                  {"padding", "6px 4px"},
+                                                  {"font-family", FONT_UI},
+                                                  {"font-size", "13px"},
+                                                  {"color", TEXT_MAIN}});
+    sheet += style_rule(QStringLiteral("QMenu::item"),
+                        {{"padding", "7px 18px"}, {"border-radius", "6px"}, {"margin", "1px 4px"}});
+    sheet += style_rule(QStringLiteral("QMenu::item:selected"),
+                        {{"background", accent_at(0.35)}, {"color", WHITE_SHORT}});
+    sheet += style_rule(QStringLiteral("QMenu::separator"),
+                        {{"height", "1px"}, {"background", veil(0.08)}, {"margin", "4px 10px"}});
+    return sheet;
+}
+
+// Only a record that names `visible` with a false value hides its note; a missing field means
+// the note was shown.
+bool _record_says_hidden(const Json* record) {
+    if (!record)
+        return false;
+    const auto visible = record->find("visible");
+    return visible != record->end() && !counts_as_true(*visible);
+}
+
+} // namespace
+
+const QString TRAY_MENU_STYLE = build_tray_menu_style();
+
+void _set_appid() {
+    platform::set_app_user_model_id(APP_USER_MODEL_ID);
+}
+
+WispenApp::WispenApp() {
+    _set_appid();
+    _icon = _make_icon();
+    main_win = std::make_unique<MainWindow>(this);
+    main_win->show();
+    _add_new_note_shortcut();
+    _build_tray();
+    _setup_autosave();
+    _setup_reminder_check();
+    _load_saved_notes();
+    if (notes.isEmpty())
+        _restore_backup_location();
+}
+
+WispenApp::~WispenApp() {
+    // Notes are top-level windows without a parent; they belong to this controller alone.
+    const QList<NoteWindow*> owned = notes;
+    notes.clear();
+    for (NoteWindow* note : owned) {
+        note->on_change = {};
+        note->on_hide = {};
+        delete note;
+    }
+    delete tray;
+    tray = nullptr;
+}
+
+QWidget* WispenApp::main_window() const {
+    return main_win.get();
+}
+
+QIcon WispenApp::_make_icon() {
+    return QIcon(app_icon_pixmap(APP_ICON_GRID));
+}
+
+QString WispenApp::_text_for(const QString& bg_hex) {
+    return text_colour_for(bg_hex);
+}
+
+void WispenApp::_add_new_note_shortcut() {
+    // Owned by the main window, so it works only while that window is shown and not blocked by
+    // a modal dialog.
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), main_win.get());
+    shortcut->setContext(Qt::ApplicationShortcut);
+    connect(shortcut, &QShortcut::activated, this, &WispenApp::new_note_dialog);
+}
+
+void WispenApp::_build_tray() {
+    tray = new QSystemTrayIcon(_icon, this);
+    tray->setToolTip(QStringLiteral("Wispen"));
+    connect(tray, &QSystemTrayIcon::activated, this, &WispenApp::_tray_activated);
+
+    _tray_menu = std::make_unique<QMenu>();
+    _tray_menu->setStyleSheet(TRAY_MENU_STYLE);
+    _tray_menu->addAction(QStringLiteral("\uFF0B  New Wisp"), this, &WispenApp::new_note_dialog);
+    _tray_menu->addSeparator();
+    _tray_menu->addAction(QStringLiteral("Open Wispen"), this, &WispenApp::_show_main);
+    _tray_menu->addAction(QStringLiteral("Show All Notes"), this, &WispenApp::show_all);
+    _tray_menu->addAction(QStringLiteral("Hide All Notes"), this, &WispenApp::hide_all);
+    _tray_menu->addSeparator();
+    _tray_menu->addAction(QStringLiteral("\u2699  Settings"), this, &WispenApp::open_settings);
+    _tray_menu->addSeparator();
+    _tray_menu->addAction(QStringLiteral("Quit"), this, &WispenApp::_quit);
+    tray->setContextMenu(_tray_menu.get());
+
+    tray_message = [this](const QString& title, const QString& text, int duration_ms) {
+        tray->showMessage(title, text, QSystemTrayIcon::Information, duration_ms);
+    };
+    tray->show();
+}
+
+void WispenApp::_tray_activated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick)
+        _show_main();
+}
+
+void WispenApp::_show_main() {
+    main_win->show();
+    main_win->raise();
+    main_win->activateWindow();
+}
+
+void WispenApp::_show_tray_message(const QString& title, const QString& text, int duration_ms) {
+    if (tray_message)
+        tray_message(title, text, duration_ms);
+}
+
+void WispenApp::_quit() {
+    _do_save();
+    tray->hide();
+    QApplication::quit();
+}
+
+void WispenApp::new_note_dialog() {
+    NewNoteDialog dialog;
+    if (run_modal(dialog) != QDialog::Accepted)
+        return;
+    const auto [color, opacity] = dialog.get_values();
+    _create_note(color, opacity);
+}
+
+NoteWindow* WispenApp::_create_note(const QString& color, double opacity, const Json* data) {
+    const QString background = color.isEmpty() ? QString::fromLatin1(DEFAULT_COLOR) : color;
+    // An empty record stands for a brand-new note; only a real record says where and how.
+    const Json* record = (data && data->is_object() && !data->empty()) ? data : nullptr;
+    auto* note = new NoteWindow(this, background, _text_for(background), opacity, record);
+    note->on_change = [this] { _on_note_changed(); };
+    note->on_hide = [this](NoteWindow* hidden) { _on_note_hidden(hidden); };
+    notes.append(note);
+
+    if (_record_says_hidden(record))
+        note->hide();
+    else
+        note->show();
+    main_win->refresh_note_list(notes);
+    return note;
+}
+
+bool WispenApp::_create_note_from_record(const Json& record) {
+    if (!record.is_object())
+        return false;
+    _create_note(record_color(record, QString::fromLatin1(DEFAULT_COLOR)),
+                 record_opacity(record, DEFAULT_OPACITY), &record);
+    return true;
+}
+
+void WispenApp::_on_note_hidden(NoteWindow*) {
+    main_win->refresh_note_list(notes);
+    _schedule_save();
+}
+
+void WispenApp::_on_note_changed() {
+    main_win->refresh_note_list(notes);
+    _schedule_save();
+}
+
+void WispenApp::_remove_note(NoteWindow* note) {
+    // A note that is no longer listed has already been hidden and handed to deferred deletion
+    // by an earlier request; acting again would delete it twice.
+    if (!notes.removeOne(note))
+        return;
+    // A removed note must not report into the list it has left, for instance from a pending
+    // shake or edit before its deletion runs.
+    note->on_change = {};
+    note->on_hide = {};
+    note->hide();
+    note->deleteLater();
+    main_win->refresh_note_list(notes);
+    _schedule_save();
+}
+
+void WispenApp::show_all() {
+    for (NoteWindow* note : notes) {
+        note->show();
+        note->raise();
+    }
+    main_win->refresh_note_list(notes);
+}
+
+void WispenApp::hide_all() {
+    for (NoteWindow* note : notes)
+        note->hide();
+    main_win->refresh_note_list(notes);
+}
+
+void WispenApp::_load_saved_notes() {
+    const Json records = storage.load_notes();
+    int position = 0;
+    for (const Json& record : records) {
+        ++position;
+        // Anything but an object cannot describe a note. Skipping it loses nothing that could
+        // be shown, and the notes after it still load.
+        if (!_create_note_from_record(record))
+            write_diagnostic(QStringLiteral("App"),
+                             QStringLiteral("Skipped saved note %1: not a note record").arg(position));
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "note_window/note_host.h"
+#include "storage/storage.h"
+#include "storage/timestamp.h"
+
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+
+class MainWindow;
+class NoteWindow;
+class QMenu;
+class QTimer;
+
+// The task-bar identity the program's windows are grouped under.
+inline constexpr char APP_USER_MODEL_ID[] = "org.wispen.Wispen";
+
+// Gives the process its own task-bar identity, before any window exists.
+void _set_appid();
+
+extern const QString TRAY_MENU_STYLE;
+
+// The application controller: owns every note window, the main window, the tray icon and the
+// timers, and decides when the notes reach the disk.
+class WispenApp : public QObject, public NoteHost {
+    Q_OBJECT
+
+public:
+    static constexpr char DEFAULT_COLOR[] = "#3d2e6e";
+    static constexpr double DEFAULT_OPACITY = 0.92;
+    static constexpr int SAVE_DELAY_MS = 2000;
+    static constexpr int REMINDER_CHECK_MS = 5000;
+    static inline const QString SYNC_FILE = QStringLiteral("wispen.json");
+
+    // Builds the whole application; returns with the saved notes on screen.
+    WispenApp();
+    ~WispenApp() override;
+
+    QIcon note_icon() const override { return _icon; }
+    int note_count() const override { return static_cast<int>(notes.size()); }
+    QWidget* main_window() const override;
+
+    static QIcon _make_icon();
+    static QString _text_for(const QString& bg_hex);
+
+    // Notes.
+    void new_note_dialog();
+    NoteWindow* _create_note(const QString& color = QString(), double opacity = DEFAULT_OPACITY,
+                             const Json* data = nullptr);
+    void _on_note_hidden(NoteWindow* note);
+    void _on_note_changed();
+    void _remove_note(NoteWindow* note);
+    void show_all();
+    void hide_all();
+    void _load_saved_notes();
+
+    // Saving.
+    void _schedule_save();
+    void _setup_autosave();
+    void _do_save();
+    void force_sync();
+    void open_settings();
+    void _restore_backup_location();
+
+    // Reminders.
+    void _setup_reminder_check();
+    void _check_reminders();
+    void _check_reminders(const LocalMoment& now);
+
+    // Tray and shutdown.
+    void _build_tray();
+    void _tray_activated(QSystemTrayIcon::ActivationReason reason);
+    void _show_main();
+    void _quit();
+    void _show_tray_message(const QString& title, const QString& text, int duration_ms);
+
+    // How balloon messages reach the user; by default the tray icon's own balloon. A desktop
+    // without a notification area, or a test, can put something else here.
+    std::function<void(const QString& title, const QString& text, int duration_ms)> tray_message;
+
+    QList<NoteWindow*> notes;
+    Storage storage;
+    QIcon _icon;
+    std::unique_ptr<MainWindow> main_win;
+    QSystemTrayIcon* tray = nullptr;
+    QTimer* _auto_timer = nullptr;
+    QTimer* _reminder_timer = nullptr;
+    QTimer* _save_timer = nullptr;
+
+private:
+    void _add_new_note_shortcut();
+    bool _create_note_from_record(const Json& record);
+    void _write_sync_copy(const Json& records, const Json& settings);
+
+    // The tray icon does not own its menu, so the controller keeps it for as long as the icon.
+    std::unique_ptr<QMenu> _tray_menu;
+};

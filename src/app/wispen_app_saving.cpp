@@ -1,0 +1,137 @@
+// The save cycle of the controller: when the notes reach the disk, the sync copy, the settings
+// dialog's result and the one-time restore from the sync folder.
+#include "app/wispen_app.h"
+
+#include "app/main_window.h"
+#include "app/setting_checks.h"
+#include "dialogs/modal.h"
+#include "dialogs/settings_dialog.h"
+#include "note_window/note_window.h"
+#include "storage/diagnostic.h"
+#include "storage/json_reading.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+
+// The sync folder named by the settings, or an empty string when none is set or it does not
+// exist. The path is used as stored, so a relative one counts from the working folder.
+QString existing_sync_folder(const Json& settings) {
+    const auto found = settings.find("sync_path");
+    if (found == settings.end() || !counts_as_true(*found) || !found->is_string())
+        return QString();
+    const QString folder = QString::fromStdString(found->get<std::string>());
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+QString sync_file_in(const QString& folder) {
+    return QDir(folder).filePath(WispenApp::SYNC_FILE);
+}
+
+void report_restore_failure(const QString& problem) {
+    write_diagnostic(QStringLiteral("App"), QStringLiteral("Failed to restore from backup: ") + problem);
+}
+
+} // namespace
+
+void WispenApp::_schedule_save() {
+    if (!_save_timer) {
+        _save_timer = new QTimer(this);
+        _save_timer->setSingleShot(true);
+        connect(_save_timer, &QTimer::timeout, this, &WispenApp::_do_save);
+    }
+    _save_timer->start(SAVE_DELAY_MS);
+}
+
+void WispenApp::_setup_autosave() {
+    const Json settings = storage.get_settings();
+    _auto_timer = new QTimer(this);
+    connect(_auto_timer, &QTimer::timeout, this, &WispenApp::_do_save);
+    // A hand-edited interval that is not a whole number of 5 to 3600 seconds runs the timer at
+    // the default period rather than as fast as the event loop turns.
+    _auto_timer->start(autosave_interval_ms(settings.value("sync_interval", Json(DEFAULT_SYNC_INTERVAL_S))));
+}
+
+void WispenApp::_do_save() {
+    Json records = Json::array();
+    for (const NoteWindow* note : notes)
+        records.push_back(note->to_dict());
+
+    storage.save_notes(records);
+
+    Json settings = storage.get_settings();
+    settings["last_saved"] = iso_text(local_now()).toStdString();
+    storage.save_settings(settings);
+
+    _write_sync_copy(records, settings);
+}
+
+void WispenApp::_write_sync_copy(const Json& records, const Json& settings) {
+    try {
+        const QString folder = existing_sync_folder(settings);
+        if (!folder.isEmpty())
+            storage.save_notes(records, sync_file_in(folder));
+    } catch (const std::exception&) {
+        // The writer reports its own failures; whatever else goes wrong with the mirror must
+        // not stop the program, and the local files are already written.
+    }
+}
+
+void WispenApp::force_sync() {
+    _do_save();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Sync Complete"),
+                    QStringLiteral("Notes have been saved and synced successfully."), QMessageBox::Ok,
+                    main_win.get());
+    run_modal(box);
+}
+
+void WispenApp::open_settings() {
+    SettingsDialog dialog(storage.get_settings());
+    if (run_modal(dialog) != QDialog::Accepted)
+        return;
+    const Json chosen = dialog.get_settings();
+    storage.save_settings(chosen);
+    // Restarting with the new period also restarts the countdown, as the user expects after
+    // changing it. The same guard as at start-up keeps a bad value from spinning the timer.
+    _auto_timer->start(autosave_interval_ms(chosen.value("sync_interval", Json(DEFAULT_SYNC_INTERVAL_S))));
+}
+
+void WispenApp::_restore_backup_location() {
+    const QString folder = existing_sync_folder(storage.get_settings());
+    if (folder.isEmpty() || !notes.isEmpty())
+        return;
+    const QString sync_file = sync_file_in(folder);
+    if (!QFileInfo::exists(sync_file))
+        return;
+
+    const JsonRead read = read_json_file(sync_file);
+    if (read.outcome == JsonRead::Outcome::Missing) {
+        report_restore_failure(QStringLiteral("the file disappeared before it could be read"));
+        return;
+    }
+    if (read.outcome == JsonRead::Outcome::Unreadable) {
+        report_restore_failure(read.problem);
+        return;
+    }
+    const Json& records = read.value;
+    if (!records.is_array() || records.empty())
+        return;
+
+    // The local file is written first, so that the notes survive even when making one of
+    // them fails below. A local file that could not be read was already set aside by the
+    // loading, so this write cannot destroy it.
+    storage.save_notes(records);
+    int position = 0;
+    for (const Json& record : records) {
+        ++position;
+        if (!_create_note_from_record(record)) {
+            report_restore_failure(QStringLiteral("element %1 is not a note record").arg(position));
+            return;
+        }
+    }
+}

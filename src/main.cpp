@@ -1,0 +1,22 @@
+#include "app/startup.h"
+#include "app/wispen_app.h"
+#include "single_instance/single_instance.h"
+#include "storage/storage.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    prepare_application(application);
+
+    SingleInstance lock(startup_instance_port(Storage()));
+    if (!lock.acquire())
+        return 0;
+
+    WispenApp wispen;
+    lock.set_on_raise(raise_callback_for(wispen.main_win.get()));
+
+    const int status = application.exec();
+    lock.release();
+    return status;
+}
