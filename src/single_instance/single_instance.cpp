@@ -2,6 +2,9 @@
 
 #include "single_instance/loopback_socket.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -19,6 +22,9 @@ constexpr int SENDER_LIMIT_MS = 500;
 // A peer that connects and then stays silent holds up later raise signals for at most this
 // long.
 constexpr int RECEIVE_LIMIT_MS = 1000;
+// How long release waits for the listener to leave its wait once woken; it leaves at once,
+// the bound only keeps a stuck system from holding up the caller for good.
+constexpr std::chrono::seconds STOP_LIMIT(1);
 
 bool is_raise_signal(const char* bytes, long size) {
     return size == static_cast<long>(RAISE_SIGNAL_SIZE) &&
@@ -56,18 +62,40 @@ public:
 
     bool can_start() const { return _wake.valid(); }
 
-    // Closes the listening socket and ends every present and future wait of the listener.
-    // Waits only for a callback already running, never for the thread.
+    // Ends every present and future wait of the listener and closes the listening socket.
+    // Waits only until a running callback returns and the listener has let go of the socket,
+    // never for the thread itself.
     void stop() {
         std::lock_guard<std::recursive_mutex> lock(_mutex);
         if (_stopped)
             return;
         _stopped = true;
         _wake.fire();
+        // A thread waiting on a socket holds the system's reference to it, and the port stays
+        // bound until the last reference goes; the next start must find the port free as
+        // soon as this returns.
+        {
+            std::unique_lock<std::mutex> waiting(_wait_mutex);
+            _left_wait.wait_for(waiting, STOP_LIMIT, [this] { return !_waiting_on_socket; });
+        }
         loopback::close_socket(_socket);
     }
 
-    loopback::Wait wait_for_connection() const { return _wake.wait_readable(_socket, -1); }
+    loopback::Wait wait_for_connection() {
+        {
+            std::lock_guard<std::mutex> waiting(_wait_mutex);
+            if (_stopped)
+                return loopback::Wait::woken;
+            _waiting_on_socket = true;
+        }
+        const loopback::Wait result = _wake.wait_readable(_socket, -1);
+        {
+            std::lock_guard<std::mutex> waiting(_wait_mutex);
+            _waiting_on_socket = false;
+        }
+        _left_wait.notify_all();
+        return result;
+    }
 
     loopback::Wait wait_for_bytes(loopback::Socket connection) const {
         return _wake.wait_readable(connection, RECEIVE_LIMIT_MS);
@@ -104,7 +132,10 @@ private:
     const std::shared_ptr<RaiseSlot> _on_raise;
     loopback::WakeUp _wake;
     std::recursive_mutex _mutex;
-    bool _stopped = false;
+    std::atomic<bool> _stopped{false};
+    std::mutex _wait_mutex;
+    std::condition_variable _left_wait;
+    bool _waiting_on_socket = false;
 };
 
 SingleInstance::SingleInstance(int port, std::function<void()> on_raise)

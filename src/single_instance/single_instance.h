@@ -25,8 +25,9 @@ public:
     // raise signal has been sent to whoever listens there.
     bool acquire();
 
-    // Frees the port and ends the listener without waiting for its thread. Never fails. Once
-    // it returns the raise callback of this lock is not running and never runs again.
+    // Frees the port, so that the next start can take it at once, and ends the listener. Never
+    // fails. Waits for a raise callback that is already running, never for the listener
+    // thread; once it returns the callback of this lock never runs again.
     void release();
 
     // Replaces the raise callback; the listener sees either the old or the new one, whole.
