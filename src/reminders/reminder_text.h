@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// A note's reminder moment is local wall-clock text, written as "yyyy-MM-ddTHH:mm:ss". Files
+// edited by hand may hold looser forms; these functions read them and write the moments back
+// out for the diagnostics.
+
+// Reads the first 19 characters of `text` as "date T time-with-seconds", "date whitespace
+// time-with-seconds" or "date T time-without-seconds", the first layout that reads them
+// completely. Fields may have one or two digits (the year exactly four), the day may also be
+// a space and one digit, the T may be lower case, and the date must exist in the calendar.
+// Nothing when no layout fits.
+//
+// The result is local time as written, without any conversion. A moment that falls into a
+// daylight-saving gap is not a valid QDateTime, yet its date() and time() hold what was
+// written; compare moments with is_due.
+std::optional<QDateTime> parse_reminder_text(const QString& text);
+
+// Whether the wall-clock reading `due` has come at the wall-clock reading `now` (equal counts).
+// Compares date and time as written, so moments in a daylight-saving gap or overlap compare
+// the way the user reads them.
+bool is_due(const QDateTime& due, const QDateTime& now);
+
+// "YYYY-MM-DD HH:MM:SS", from the date and time as written.
+QString format_due(const QDateTime& moment);
+
+// As format_due for `whole_seconds` (its milliseconds are not looked at), followed by "." and
+// six digits of `microsecond`; the fraction is left out when `microsecond` is 0.
+QString format_now(const QDateTime& whole_seconds, int microsecond);
+
+// White space as the reminder layouts and the titles understand it: Unicode white space and
+// the four information separators U+001C to U+001F.
+bool is_text_white_space(char32_t c);
