@@ -7,10 +7,23 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QString failure(const QString& path, const QString& error) {
     return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error);
+}
+
+// Qt reports a short write (a full disk, a file size limit) as "Unknown error" or not at all,
+// while the system's own reason is still in errno.
+QString write_failure_reason(const QSaveFile& file, int error_number, qint64 written, qint64 wanted) {
+    if (error_number != 0)
+        return QString::fromLocal8Bit(std::strerror(error_number));
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString();
+    return QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(wanted);
 }
 
 } // namespace
@@ -21,10 +34,12 @@ QString write_file_atomically(const QString& path, const QByteArray& bytes) {
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return failure(path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = file.errorString();
+    errno = 0;
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size() || !file.flush()) {
+        const QString reason = write_failure_reason(file, errno, written, bytes.size());
         file.cancelWriting();
-        return failure(path, error);
+        return failure(path, reason);
     }
     // commit() syncs the temporary file to disk before it renames it over the target.
     if (!file.commit())

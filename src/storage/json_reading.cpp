@@ -51,6 +51,18 @@ bool nesting_within(const QByteArray& bytes, int limit) {
     return true;
 }
 
+// "[json.exception.parse_error.101] parse error at line 1, …" names the library's exception
+// class first; the user needs only the part after it.
+QString without_exception_tag(const char* what) {
+    QString text = QString::fromUtf8(what);
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype end = text.indexOf(QStringLiteral("] "));
+        if (end >= 0)
+            text.remove(0, end + 2);
+    }
+    return text;
+}
+
 } // namespace
 
 JsonRead parse_json_document(const QByteArray& bytes) {
@@ -66,7 +78,8 @@ JsonRead parse_json_document(const QByteArray& bytes) {
     try {
         read.value = Json::parse(bytes.constBegin(), bytes.constEnd());
     } catch (const Json::exception& error) {
-        return unreadable(QStringLiteral("it is not valid JSON: %1").arg(QString::fromUtf8(error.what())));
+        return unreadable(
+            QStringLiteral("it is not valid JSON: %1").arg(without_exception_tag(error.what())));
     }
     read.outcome = JsonRead::Outcome::Parsed;
     return read;

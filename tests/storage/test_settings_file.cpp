@@ -1,0 +1,394 @@
+#include "file_helpers.h"
+#include "sandbox.h"
+#include "stdout_capture.h"
+
+#include "storage/storage.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+const QByteArray DEFAULT_SETTINGS_TEXT = "{\n"
+                                         "  \"autosave\": true,\n"
+                                         "  \"startup\": false,\n"
+                                         "  \"sync_path\": \"\",\n"
+                                         "  \"instance_port\": 47321,\n"
+                                         "  \"sync_interval\": 21,\n"
+                                         "  \"last_saved\": null,\n"
+                                         "  \"tray_hint_shown\": false\n"
+                                         "}";
+
+QByteArray layout_of(const Json& value) {
+    return QByteArray::fromStdString(value.dump());
+}
+
+QStringList set_aside_files(const QString& folder) {
+    return entries(folder).filter(QStringLiteral("settings.json.unreadable-"));
+}
+
+// Lowers the largest file this process may write, so that a write fails half-way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &_saved);
+        rlimit lowered = _saved;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &_saved); }
+
+private:
+    rlimit _saved{};
+};
+
+} // namespace
+
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void data_folder_is_made_below_appdata();
+    void data_folder_falls_back_to_home_data();
+    void data_folder_falls_back_to_home();
+    void defaults_without_a_file();
+    void file_values_merge_over_defaults_in_default_order();
+    void null_in_the_file_stays_null();
+    void save_writes_exact_bytes();
+    void non_ascii_path_is_escaped_and_reads_back();
+    void five_keys_saved_read_back_with_defaults();
+    void unreadable_file_gives_defaults_and_is_set_aside_once_data();
+    void unreadable_file_gives_defaults_and_is_set_aside_once();
+    void folder_in_place_of_the_file_is_set_aside();
+    void set_aside_never_replaces_an_earlier_one();
+    void failed_write_logs_and_leaves_the_old_file_whole();
+    void missing_data_folder_logs_and_skips_startup();
+    void settings_that_are_no_object_are_not_written();
+};
+
+void TestSettingsFile::data_folder_is_made_below_appdata() {
+    Sandbox sandbox;
+    const QString base = sandbox.path(QStringLiteral("deep/er/Roaming"));
+    qputenv("APPDATA", base.toUtf8());
+
+    const Storage storage;
+
+    QCOMPARE(storage._dir, base + QStringLiteral("/Wispen"));
+    QVERIFY(QFileInfo(storage._dir).isDir());
+    QCOMPARE(storage._path(QStringLiteral("notes.json")), base + QStringLiteral("/Wispen/notes.json"));
+}
+
+void TestSettingsFile::data_folder_falls_back_to_home_data() {
+    QTest::addColumn<bool>("set_but_empty");
+    QTest::newRow("APPDATA unset") << false;
+    QTest::newRow("APPDATA empty") << true;
+}
+
+void TestSettingsFile::data_folder_falls_back_to_home() {
+    QFETCH(bool, set_but_empty);
+    Sandbox sandbox;
+    const QByteArray saved_home = qgetenv("HOME");
+    const QString home = sandbox.path(QStringLiteral("home"));
+    qputenv("HOME", home.toUtf8());
+    if (set_but_empty)
+        qputenv("APPDATA", QByteArray());
+    else
+        qunsetenv("APPDATA");
+
+    const Storage storage;
+    qputenv("HOME", saved_home);
+
+    QCOMPARE(storage._dir, home + QStringLiteral("/Wispen"));
+    QVERIFY(QFileInfo(storage._dir).isDir());
+}
+
+void TestSettingsFile::defaults_without_a_file() {
+    Sandbox sandbox;
+    const Storage storage;
+    StdoutCapture capture(sandbox.capture_file());
+
+    const Json settings = storage.get_settings();
+
+    QCOMPARE(capture.lines(), QStringList());
+    QCOMPARE(layout_of(settings), layout_of(Json::parse(DEFAULT_SETTINGS_TEXT.toStdString())));
+    QVERIFY(!QFileInfo::exists(sandbox.data_file(Storage::SETTINGS_FILE)));
+}
+
+void TestSettingsFile::file_values_merge_over_defaults_in_default_order() {
+    Sandbox sandbox;
+    const Storage storage;
+    QVERIFY(write_bytes(sandbox.data_file(Storage::SETTINGS_FILE),
+                        R"({"mystery": {"a": [1, 2]}, "sync_interval": 60})"));
+
+    Json settings = storage.get_settings();
+    settings["last_saved"] = "2026-12-16T20:15:00.000123";
+    storage.save_settings(settings);
+
+    const QByteArray expected = "{\n"
+                                "  \"autosave\": true,\n"
+                                "  \"startup\": false,\n"
+                                "  \"sync_path\": \"\",\n"
+                                "  \"instance_port\": 47321,\n"
+                                "  \"sync_interval\": 60,\n"
+                                "  \"last_saved\": \"2026-12-16T20:15:00.000123\",\n"
+                                "  \"tray_hint_shown\": false,\n"
+                                "  \"mystery\": {\n"
+                                "    \"a\": [\n"
+                                "      1,\n"
+                                "      2\n"
+                                "    ]\n"
+                                "  }\n"
+                                "}";
+    QCOMPARE(read_bytes(sandbox.data_file(Storage::SETTINGS_FILE)), expected);
+}
+
+void TestSettingsFile::null_in_the_file_stays_null() {
+    Sandbox sandbox;
+    const Storage storage;
+    QVERIFY(
+        write_bytes(sandbox.data_file(Storage::SETTINGS_FILE), R"({"sync_path": null, "autosave": false})"));
+
+    const Json settings = storage.get_settings();
+
+    QVERIFY(settings.at("sync_path").is_null());
+    QCOMPARE(settings.at("autosave").get<bool>(), false);
+    QCOMPARE(settings.size(), size_t(7));
+}
+
+void TestSettingsFile::save_writes_exact_bytes() {
+    Sandbox sandbox;
+    const Storage storage;
+    Json settings = Storage::_default_settings();
+    settings["sync_path"] = "D:\\Caf\xc3\xa9 \"Wolke\"/\xf0\x9f\x98\x80\t\n\x01\x7f";
+    settings["sync_interval"] = 21.0;
+    settings["last_saved"] = "2026-12-16T20:15:00";
+    settings["extra_list"] = Json::array();
+    settings["extra_object"] = Json::object();
+
+    storage.save_settings(settings);
+
+    const QByteArray expected =
+        "{\n"
+        "  \"autosave\": true,\n"
+        "  \"startup\": false,\n"
+        "  \"sync_path\": \"D:\\\\Caf\\u00e9 \\\"Wolke\\\"/\\ud83d\\ude00\\t\\n\\u0001\\u007f\",\n"
+        "  \"instance_port\": 47321,\n"
+        "  \"sync_interval\": 21.0,\n"
+        "  \"last_saved\": \"2026-12-16T20:15:00\",\n"
+        "  \"tray_hint_shown\": false,\n"
+        "  \"extra_list\": [],\n"
+        "  \"extra_object\": {}\n"
+        "}";
+    QCOMPARE(read_bytes(sandbox.data_file(Storage::SETTINGS_FILE)), expected);
+}
+
+void TestSettingsFile::non_ascii_path_is_escaped_and_reads_back() {
+    Sandbox sandbox;
+    const Storage storage;
+    Json settings = Storage::_default_settings();
+    settings["sync_path"] = "/media/Notizen/r\xc3\xa9sum\xc3\xa9";
+
+    storage.save_settings(settings);
+
+    QVERIFY(read_bytes(sandbox.data_file(Storage::SETTINGS_FILE))
+                .contains(R"("sync_path": "/media/Notizen/r\u00e9sum\u00e9")"));
+    QCOMPARE(storage.get_settings().at("sync_path").get<std::string>(),
+             std::string("/media/Notizen/r\xc3\xa9sum\xc3\xa9"));
+}
+
+void TestSettingsFile::five_keys_saved_read_back_with_defaults() {
+    Sandbox sandbox;
+    const Storage storage;
+    Json stamped = Storage::_default_settings();
+    stamped["last_saved"] = "2026-12-16T20:15:00";
+    stamped["tray_hint_shown"] = true;
+    storage.save_settings(stamped);
+    Json dialog = Json::object();
+    dialog["autosave"] = false;
+    dialog["startup"] = false;
+    dialog["sync_path"] = "";
+    dialog["instance_port"] = 50000;
+    dialog["sync_interval"] = 60;
+
+    storage.save_settings(dialog);
+
+    QCOMPARE(read_bytes(sandbox.data_file(Storage::SETTINGS_FILE)), QByteArray("{\n"
+                                                                               "  \"autosave\": false,\n"
+                                                                               "  \"startup\": false,\n"
+                                                                               "  \"sync_path\": \"\",\n"
+                                                                               "  \"instance_port\": 50000,\n"
+                                                                               "  \"sync_interval\": 60\n"
+                                                                               "}"));
+    const Json read = storage.get_settings();
+    QCOMPARE(read.size(), size_t(7));
+    QVERIFY(read.at("last_saved").is_null());
+    QCOMPARE(read.at("tray_hint_shown").get<bool>(), false);
+}
+
+void TestSettingsFile::unreadable_file_gives_defaults_and_is_set_aside_once_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("array at the top") << QByteArray(R"([{"sync_interval": 60}])");
+    QTest::newRow("string at the top") << QByteArray(R"("settings")");
+    QTest::newRow("null at the top") << QByteArray("null");
+    QTest::newRow("invalid JSON") << QByteArray(R"({"sync_interval": 60,)");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("not UTF-8") << QByteArray("{\"sync_path\": \"caf\xe9\"}");
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf{\"sync_interval\": 60}");
+    QTest::newRow("trailing text") << QByteArray(R"({"sync_interval": 60} x)");
+    QTest::newRow("number too large") << QByteArray(R"({"sync_interval": 1e400})");
+    QTest::newRow("nested too deep") << QByteArray("{\"a\": " + QByteArray(100000, '[') +
+                                                   QByteArray(100000, ']') + "}");
+}
+
+void TestSettingsFile::unreadable_file_gives_defaults_and_is_set_aside_once() {
+    QFETCH(QByteArray, content);
+    Sandbox sandbox;
+    const Storage storage;
+    const QString path = sandbox.data_file(Storage::SETTINGS_FILE);
+    QVERIFY(write_bytes(path, content));
+
+    StdoutCapture first_capture(sandbox.capture_file());
+    const Json first = storage.get_settings();
+    const QStringList first_lines = first_capture.lines();
+    StdoutCapture second_capture(sandbox.capture_file());
+    const Json second = storage.get_settings();
+    const QStringList second_lines = second_capture.lines();
+
+    const QByteArray defaults = layout_of(Storage::_default_settings());
+    QCOMPARE(layout_of(first), defaults);
+    QCOMPARE(layout_of(second), defaults);
+    QVERIFY(!QFileInfo::exists(path));
+    const QStringList set_aside = set_aside_files(sandbox.data_folder());
+    QCOMPARE(set_aside.size(), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^settings\\.json\\.unreadable-\\d{8}-\\d{6}$"))
+                .match(set_aside.first())
+                .hasMatch());
+    QCOMPARE(read_bytes(QDir(sandbox.data_folder()).filePath(set_aside.first())), content);
+    QCOMPARE(first_lines.size(), 1);
+    QVERIFY2(first_lines.first().startsWith(QStringLiteral("[Storage] ")), qPrintable(first_lines.first()));
+    QVERIFY2(first_lines.first().contains(set_aside.first()), qPrintable(first_lines.first()));
+    QCOMPARE(second_lines, QStringList());
+}
+
+void TestSettingsFile::folder_in_place_of_the_file_is_set_aside() {
+    Sandbox sandbox;
+    const Storage storage;
+    const QString path = sandbox.data_file(Storage::SETTINGS_FILE);
+    QVERIFY(QDir().mkpath(path));
+    QVERIFY(write_bytes(path + QStringLiteral("/inside.txt"), "kept"));
+
+    StdoutCapture capture(sandbox.capture_file());
+    const Json settings = storage.get_settings();
+    const QStringList lines = capture.lines();
+
+    QCOMPARE(layout_of(settings), layout_of(Storage::_default_settings()));
+    QCOMPARE(lines.size(), 1);
+    const QStringList set_aside = set_aside_files(sandbox.data_folder());
+    QCOMPARE(set_aside.size(), 1);
+    QCOMPARE(
+        read_bytes(QDir(sandbox.data_folder()).filePath(set_aside.first() + QStringLiteral("/inside.txt"))),
+        QByteArray("kept"));
+}
+
+void TestSettingsFile::set_aside_never_replaces_an_earlier_one() {
+    Sandbox sandbox;
+    const Storage storage;
+    const QString path = sandbox.data_file(Storage::SETTINGS_FILE);
+    // Names for every second the read below could take, each already used by an earlier one.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList earlier;
+    for (int second = 0; second < 10; ++second) {
+        const QString name = QStringLiteral("settings.json.unreadable-") +
+                             now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QVERIFY(write_bytes(sandbox.data_file(name), "earlier " + name.toUtf8()));
+        earlier << name;
+    }
+    QVERIFY(write_bytes(path, "{broken"));
+
+    StdoutCapture capture(sandbox.capture_file());
+    storage.get_settings();
+    const QStringList lines = capture.lines();
+
+    for (const QString& name : earlier)
+        QCOMPARE(read_bytes(sandbox.data_file(name)), "earlier " + name.toUtf8());
+    QStringList added;
+    for (const QString& name : set_aside_files(sandbox.data_folder())) {
+        if (!earlier.contains(name))
+            added << name;
+    }
+    QCOMPARE(added.size(), 1);
+    QVERIFY2(added.first().endsWith(QStringLiteral("-2")), qPrintable(added.first()));
+    QCOMPARE(read_bytes(sandbox.data_file(added.first())), QByteArray("{broken"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().contains(added.first()));
+}
+
+void TestSettingsFile::failed_write_logs_and_leaves_the_old_file_whole() {
+    Sandbox sandbox;
+    const Storage storage;
+    const QString path = sandbox.data_file(Storage::SETTINGS_FILE);
+    const QByteArray old_content = R"({"sync_interval": 60})";
+    QVERIFY(write_bytes(path, old_content));
+    Json settings = Storage::_default_settings();
+    settings["startup"] = true;
+    settings["notes_to_self"] = std::string(64 * 1024, 'x');
+
+    QStringList lines;
+    {
+        // Room for the diagnostic line, none for the new settings.
+        const FileSizeLimit limit(4096);
+        StdoutCapture capture(sandbox.capture_file());
+        storage.save_settings(settings);
+        lines = capture.lines();
+    }
+
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Failed to save settings: ")),
+             qPrintable(lines.first()));
+    QVERIFY(lines.first().size() > QStringLiteral("[Storage] Failed to save settings: ").size());
+    QCOMPARE(read_bytes(path), old_content);
+    QCOMPARE(entries(sandbox.data_folder()), QStringList{Storage::SETTINGS_FILE});
+    QVERIFY(!QFileInfo::exists(sandbox.autostart_entry()));
+}
+
+void TestSettingsFile::missing_data_folder_logs_and_skips_startup() {
+    Sandbox sandbox;
+    const Storage storage;
+    QVERIFY(QDir(sandbox.data_folder()).removeRecursively());
+    QVERIFY(write_bytes(sandbox.data_folder(), "a file where the folder was"));
+    Json settings = Storage::_default_settings();
+    settings["startup"] = true;
+
+    StdoutCapture capture(sandbox.capture_file());
+    storage.save_settings(settings);
+    const QStringList lines = capture.lines();
+
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Failed to save settings: ")),
+             qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(QStringLiteral("settings.json")), qPrintable(lines.first()));
+    QCOMPARE(read_bytes(sandbox.data_folder()), QByteArray("a file where the folder was"));
+    QVERIFY(!QFileInfo::exists(sandbox.autostart_entry()));
+}
+
+void TestSettingsFile::settings_that_are_no_object_are_not_written() {
+    Sandbox sandbox;
+    const Storage storage;
+
+    StdoutCapture capture(sandbox.capture_file());
+    storage.save_settings(Json());
+    storage.save_settings(Json::array({1}));
+    const QStringList lines = capture.lines();
+
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(0).startsWith(QStringLiteral("[Storage] Failed to save settings: ")));
+    QVERIFY(!QFileInfo::exists(sandbox.data_file(Storage::SETTINGS_FILE)));
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "test_settings_file.moc"
