@@ -1,0 +1,197 @@
+#include "dialogs/reminder_dialog.h"
+
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+QDateTimeEdit* editor(const ReminderDialog& dialog) {
+    return dialog.findChild<QDateTimeEdit*>("dt_edit");
+}
+
+void click(const ReminderDialog& dialog, const QString& name) {
+    dialog.findChild<QPushButton*>(name)->click();
+}
+} // namespace
+
+class TestReminderDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void starts_at_a_readable_reminder_data();
+    void starts_at_a_readable_reminder();
+    void starts_an_hour_ahead_without_a_usable_reminder_data();
+    void starts_an_hour_ahead_without_a_usable_reminder();
+    void set_writes_the_editor_moment_and_accepts();
+    void set_keeps_the_seconds_of_the_starting_value();
+    void set_writes_digits_whatever_the_language();
+    void clear_gives_no_reminder_and_accepts();
+    void result_is_absent_before_any_button();
+    void close_and_escape_reject_data();
+    void close_and_escape_reject();
+    void builds_the_card_content();
+    void style_sheet_is_the_reminder_style();
+};
+
+void TestReminderDialog::cleanup() {
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestReminderDialog::starts_at_a_readable_reminder_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QDateTime>("start");
+    QTest::newRow("written form") << "2024-06-01T09:30:15" << QDateTime(QDate(2024, 6, 1), QTime(9, 30, 15));
+    QTest::newRow("without seconds") << "2031-12-24T18:05" << QDateTime(QDate(2031, 12, 24), QTime(18, 5));
+    QTest::newRow("already past") << "2001-02-03T04:05:06" << QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6));
+}
+
+void TestReminderDialog::starts_at_a_readable_reminder() {
+    QFETCH(QString, stored);
+    QFETCH(QDateTime, start);
+
+    ReminderDialog dialog(stored);
+
+    QCOMPARE(editor(dialog)->dateTime(), start);
+}
+
+void TestReminderDialog::starts_an_hour_ahead_without_a_usable_reminder_data() {
+    QTest::addColumn<std::optional<QString>>("stored");
+    QTest::newRow("absent") << std::optional<QString>();
+    QTest::newRow("empty") << std::optional<QString>(QString());
+    QTest::newRow("unreadable") << std::optional<QString>("next Tuesday");
+    QTest::newRow("impossible date") << std::optional<QString>("2024-02-30T10:00:00");
+}
+
+void TestReminderDialog::starts_an_hour_ahead_without_a_usable_reminder() {
+    QFETCH(std::optional<QString>, stored);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(3600);
+
+    ReminderDialog dialog(stored);
+
+    const QDateTime after = QDateTime::currentDateTime().addSecs(3600);
+    const QDateTime start = editor(dialog)->dateTime();
+    QVERIFY2(before <= start && start <= after, qPrintable(start.toString(Qt::ISODateWithMs)));
+}
+
+void TestReminderDialog::set_writes_the_editor_moment_and_accepts() {
+    ReminderDialog dialog(QString("2024-06-01T09:30:15"));
+    editor(dialog)->setDateTime(QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5)));
+
+    click(dialog, "btn_set");
+
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.get_datetime(), std::optional<QString>("2030-01-02T03:04:05"));
+}
+
+void TestReminderDialog::set_keeps_the_seconds_of_the_starting_value() {
+    ReminderDialog dialog(std::nullopt);
+    const QDateTime start = editor(dialog)->dateTime();
+
+    click(dialog, "btn_set");
+
+    const std::optional<QString> written = dialog.get_datetime();
+    QVERIFY(written);
+    QCOMPARE(written->size(), 19);
+    QCOMPARE(QDateTime::fromString(*written, "yyyy-MM-ddTHH:mm:ss"), start.addMSecs(-start.time().msec()));
+}
+
+void TestReminderDialog::set_writes_digits_whatever_the_language() {
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    ReminderDialog dialog(QString("2027-11-09T21:45:00"));
+
+    click(dialog, "btn_set");
+
+    QCOMPARE(dialog.get_datetime(), std::optional<QString>("2027-11-09T21:45:00"));
+}
+
+void TestReminderDialog::clear_gives_no_reminder_and_accepts() {
+    ReminderDialog dialog(QString("2024-06-01T09:30:15"));
+    dialog.setResult(QDialog::Rejected);
+
+    click(dialog, "btn_cancel");
+
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.get_datetime(), std::nullopt);
+}
+
+void TestReminderDialog::result_is_absent_before_any_button() {
+    ReminderDialog dialog(QString("2024-06-01T09:30:15"));
+    QCOMPARE(dialog.get_datetime(), std::nullopt);
+}
+
+void TestReminderDialog::close_and_escape_reject_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("close button") << false;
+    QTest::newRow("escape key") << true;
+}
+
+void TestReminderDialog::close_and_escape_reject() {
+    QFETCH(bool, escape);
+    QWidget note;
+    ReminderDialog dialog(QString("2024-06-01T09:30:15"), &note);
+    dialog.show();
+    dialog.setResult(QDialog::Accepted);
+
+    if (escape)
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else
+        click(dialog, "close");
+
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.get_datetime(), std::nullopt);
+}
+
+void TestReminderDialog::builds_the_card_content() {
+    QWidget note;
+    ReminderDialog dialog(std::nullopt, &note);
+    QWidget* card = dialog.findChild<QLabel*>("title")->parentWidget();
+    auto* layout = qobject_cast<QVBoxLayout*>(card->layout());
+
+    QCOMPARE(dialog.parentWidget(), &note);
+    QCOMPARE(dialog.windowTitle(), QString("Set Reminder"));
+    QCOMPARE(dialog.size(), QSize(280, 160));
+    QCOMPARE(dialog.radius(), 16);
+    QCOMPARE(dialog.findChild<QLabel*>("title")->text(), QString("Set Reminder"));
+    QCOMPARE(dialog.findChild<QPushButton*>("close")->size(), QSize(22, 22));
+    QVERIFY(layout);
+    QCOMPARE(layout->contentsMargins(), QMargins(20, 18, 20, 18));
+    QCOMPARE(layout->spacing(), 12);
+    QVERIFY(editor(dialog)->calendarPopup());
+    QCOMPARE(editor(dialog)->displayFormat(), QString("dd MMM yyyy  HH:mm"));
+    QCOMPARE(dialog.findChild<QPushButton*>("btn_cancel")->text(), QString("Clear"));
+    QCOMPARE(dialog.findChild<QPushButton*>("btn_set")->text(), QString("Set Reminder"));
+    QVERIFY(editor(dialog)->toolTip().isEmpty());
+}
+
+void TestReminderDialog::style_sheet_is_the_reminder_style() {
+    const QString expected =
+        "QWidget { background: transparent; font-family: 'Segoe UI', sans-serif; }\n"
+        "QLabel#title { font-size: 14px; font-weight: 600; color: #f0f0f8; }\n"
+        "QDateTimeEdit#dt_edit { background: rgba(255,255,255,0.07); border: 1px solid "
+        "rgba(255,255,255,0.15); "
+        "border-radius: 8px; color: #e0e0f0; font-size: 13px; padding: 6px 10px; }\n"
+        "QDateTimeEdit#dt_edit:focus { border-color: #7c6ef0; background: rgba(124,110,240,0.1); }\n"
+        "QPushButton#close { background: rgba(255,255,255,0.08); border: none; border-radius: 11px; color: "
+        "rgba(200,200,220,0.6); font-size: 16px; }\n"
+        "QPushButton#close:hover { background: rgba(248,113,113,0.35); color: #fff; }\n"
+        "QPushButton#btn_cancel { background: transparent; border: 1px solid rgba(255,255,255,0.15); "
+        "border-radius: 8px; color: rgba(200,200,220,0.6); font-size: 12px; padding: 5px 14px; }\n"
+        "QPushButton#btn_cancel:hover { background: rgba(255,255,255,0.07); }\n"
+        "QPushButton#btn_set { background: #7c6ef0; border: none; border-radius: 8px; color: #fff; "
+        "font-size: 12px; font-weight: 600; padding: 5px 16px; }\n"
+        "QPushButton#btn_set:hover { background: #6a5de0; }\n";
+    ReminderDialog dialog(std::nullopt);
+    QWidget* card = dialog.findChild<QLabel*>("title")->parentWidget();
+
+    QCOMPARE(REMINDER_STYLE, expected);
+    QCOMPARE(card->styleSheet(), expected);
+    QVERIFY(card->objectName().isEmpty());
+}
+
+QTEST_MAIN(TestReminderDialog)
+#include "test_reminder_dialog.moc"
