@@ -58,6 +58,14 @@ public:
     ~Peer() { close(); }
 
     bool connected() const { return _connected; }
+    // Whether the other side ends the connection within `limit_ms`.
+    bool closed_by_other_side_within(int limit_ms) {
+        pollfd entry{_fd, POLLIN, 0};
+        if (::poll(&entry, 1, limit_ms) != 1)
+            return false;
+        char byte = 0;
+        return (entry.revents & (POLLHUP | POLLERR)) || ::recv(_fd, &byte, 1, MSG_DONTWAIT) <= 0;
+    }
     // The guard may already have closed its side, so a failing send is no test failure.
     void send(const QByteArray& bytes) { ::send(_fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL); }
     void reset() {
@@ -160,8 +168,9 @@ void TestSingleInstance::other_bytes_are_ignored() {
         Peer peer(port);
         QVERIFY(peer.connected());
         for (int i = 0; i < pieces.size(); ++i) {
+            // The guard's one receive has happened once it has closed its end.
             if (i > 0)
-                QTest::qWait(200); // lets the guard's one receive see the first piece alone
+                QVERIFY(peer.closed_by_other_side_within(WAIT_MS));
             peer.send(pieces[i]);
         }
     }
