@@ -1,0 +1,245 @@
+#include "file_helpers.h"
+#include "sandbox.h"
+#include "stdout_capture.h"
+
+#include "platform/platform.h"
+#include "storage/storage.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+
+QString exec_line(const QString& entry_path) {
+    const QStringList lines = QString::fromUtf8(read_bytes(entry_path)).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("Exec=")))
+            return line;
+    }
+    return QString();
+}
+
+QString running_program() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+}
+
+} // namespace
+
+class TestStartAtLogin : public QObject {
+    Q_OBJECT
+
+private slots:
+    void entry_holds_a_desktop_entry();
+    void exec_line_quotes_the_path_data();
+    void exec_line_quotes_the_path();
+    void off_removes_the_entry();
+    void off_without_an_entry_is_no_error();
+    void config_folder_falls_back_to_home_data();
+    void config_folder_falls_back_to_home();
+    void unchanged_entry_is_not_rewritten();
+    void apply_startup_follows_the_truth_of_the_value_data();
+    void apply_startup_follows_the_truth_of_the_value();
+    void save_settings_applies_startup();
+    void failure_is_logged_once_data();
+    void failure_is_logged_once();
+    void foreground_calls_are_reported_missing();
+};
+
+void TestStartAtLogin::entry_holds_a_desktop_entry() {
+    Sandbox sandbox;
+
+    const std::string error = platform::set_start_at_login(true, "/opt/wispen/wispen");
+
+    QCOMPARE(QString::fromStdString(error), QString());
+    QCOMPARE(read_bytes(sandbox.autostart_entry()), QByteArray("[Desktop Entry]\n"
+                                                               "Type=Application\n"
+                                                               "Name=Wispen\n"
+                                                               "Comment=Sticky notes on the desktop\n"
+                                                               "Exec=\"/opt/wispen/wispen\"\n"
+                                                               "Terminal=false\n"
+                                                               "X-GNOME-Autostart-enabled=true\n"));
+}
+
+void TestStartAtLogin::exec_line_quotes_the_path_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("space") << QStringLiteral("/opt/Wispen Notes/wispen")
+                           << QStringLiteral("Exec=\"/opt/Wispen Notes/wispen\"");
+    QTest::newRow("double quote") << QStringLiteral("/opt/a\"b/wispen")
+                                  << QStringLiteral("Exec=\"/opt/a\\\\\"b/wispen\"");
+    QTest::newRow("dollar") << QStringLiteral("/opt/$HOME/wispen")
+                            << QStringLiteral("Exec=\"/opt/\\\\$HOME/wispen\"");
+    QTest::newRow("backquote") << QStringLiteral("/opt/`x`/wispen")
+                               << QStringLiteral("Exec=\"/opt/\\\\`x\\\\`/wispen\"");
+    QTest::newRow("backslash") << QStringLiteral("/opt/a\\b/wispen")
+                               << QStringLiteral("Exec=\"/opt/a\\\\\\\\b/wispen\"");
+    QTest::newRow("percent") << QStringLiteral("/opt/100%/wispen")
+                             << QStringLiteral("Exec=\"/opt/100%%/wispen\"");
+    QTest::newRow("line break") << QStringLiteral("/opt/a\nb/wispen")
+                                << QStringLiteral("Exec=\"/opt/a\\nb/wispen\"");
+    QTest::newRow("non-ASCII") << QStringLiteral("/home/zo\u00eb/wispen")
+                               << QStringLiteral("Exec=\"/home/zo\u00eb/wispen\"");
+}
+
+void TestStartAtLogin::exec_line_quotes_the_path() {
+    QFETCH(QString, program);
+    QFETCH(QString, exec);
+    Sandbox sandbox;
+
+    QCOMPARE(QString::fromStdString(platform::set_start_at_login(true, program.toUtf8().toStdString())),
+             QString());
+
+    QCOMPARE(exec_line(sandbox.autostart_entry()), exec);
+}
+
+void TestStartAtLogin::off_removes_the_entry() {
+    Sandbox sandbox;
+    QCOMPARE(QString::fromStdString(platform::set_start_at_login(true, "/opt/wispen/wispen")), QString());
+    QVERIFY(QFileInfo::exists(sandbox.autostart_entry()));
+
+    const std::string error = platform::set_start_at_login(false, std::string());
+
+    QCOMPARE(QString::fromStdString(error), QString());
+    QVERIFY(!QFileInfo::exists(sandbox.autostart_entry()));
+}
+
+void TestStartAtLogin::off_without_an_entry_is_no_error() {
+    Sandbox sandbox;
+
+    const std::string error = platform::set_start_at_login(false, std::string());
+
+    QCOMPARE(QString::fromStdString(error), QString());
+    QVERIFY(!QFileInfo::exists(sandbox.config()));
+}
+
+void TestStartAtLogin::config_folder_falls_back_to_home_data() {
+    QTest::addColumn<bool>("unset");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("unset") << true << QByteArray();
+    QTest::newRow("empty") << false << QByteArray();
+    QTest::newRow("relative") << false << QByteArray("relative/config");
+}
+
+void TestStartAtLogin::config_folder_falls_back_to_home() {
+    QFETCH(bool, unset);
+    QFETCH(QByteArray, value);
+    Sandbox sandbox;
+    const QByteArray saved_home = qgetenv("HOME");
+    const QString home = sandbox.path(QStringLiteral("home"));
+    qputenv("HOME", home.toUtf8());
+    if (unset)
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", value);
+
+    const std::string error = platform::set_start_at_login(true, "/opt/wispen/wispen");
+    qputenv("HOME", saved_home);
+
+    QCOMPARE(QString::fromStdString(error), QString());
+    QVERIFY(QFileInfo(home + QStringLiteral("/.config/autostart/wispen.desktop")).isFile());
+}
+
+void TestStartAtLogin::unchanged_entry_is_not_rewritten() {
+    Sandbox sandbox;
+    QCOMPARE(QString::fromStdString(platform::set_start_at_login(true, "/opt/wispen/wispen")), QString());
+    const ino_t inode = inode_of(sandbox.autostart_entry());
+
+    QCOMPARE(QString::fromStdString(platform::set_start_at_login(true, "/opt/wispen/wispen")), QString());
+    QCOMPARE(inode_of(sandbox.autostart_entry()), inode);
+
+    QCOMPARE(QString::fromStdString(platform::set_start_at_login(true, "/opt/other/wispen")), QString());
+    QCOMPARE(exec_line(sandbox.autostart_entry()), QStringLiteral("Exec=\"/opt/other/wispen\""));
+    QCOMPARE(entries(sandbox.config() + QStringLiteral("/autostart")),
+             QStringList{QStringLiteral("wispen.desktop")});
+}
+
+void TestStartAtLogin::apply_startup_follows_the_truth_of_the_value_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("entry_expected");
+    QTest::newRow("true") << QByteArray("true") << true;
+    QTest::newRow("text") << QByteArray("\"yes\"") << true;
+    QTest::newRow("one") << QByteArray("1") << true;
+    QTest::newRow("list with zero") << QByteArray("[0]") << true;
+    QTest::newRow("false") << QByteArray("false") << false;
+    QTest::newRow("null") << QByteArray("null") << false;
+    QTest::newRow("zero") << QByteArray("0") << false;
+    QTest::newRow("empty text") << QByteArray("\"\"") << false;
+    QTest::newRow("empty list") << QByteArray("[]") << false;
+    QTest::newRow("empty object") << QByteArray("{}") << false;
+}
+
+void TestStartAtLogin::apply_startup_follows_the_truth_of_the_value() {
+    QFETCH(QByteArray, value);
+    QFETCH(bool, entry_expected);
+    Sandbox sandbox;
+    // An entry made by someone else goes as well when the setting is off.
+    QVERIFY(QDir().mkpath(sandbox.config() + QStringLiteral("/autostart")));
+    QVERIFY(write_bytes(sandbox.autostart_entry(), "[Desktop Entry]\nExec=elsewhere\n"));
+
+    StdoutCapture capture(sandbox.capture_file());
+    Storage::_apply_startup(Json::parse(value.toStdString()));
+    const QStringList lines = capture.lines();
+
+    QCOMPARE(lines, QStringList());
+    QCOMPARE(QFileInfo::exists(sandbox.autostart_entry()), entry_expected);
+    if (entry_expected)
+        QCOMPARE(exec_line(sandbox.autostart_entry()), QStringLiteral("Exec=\"%1\"").arg(running_program()));
+}
+
+void TestStartAtLogin::save_settings_applies_startup() {
+    Sandbox sandbox;
+    const Storage storage;
+    Json settings = Storage::_default_settings();
+    settings["startup"] = true;
+    Json without_startup = Json::object();
+    without_startup["autosave"] = true;
+
+    StdoutCapture capture(sandbox.capture_file());
+    storage.save_settings(settings);
+    const bool entry_after_on = QFileInfo::exists(sandbox.autostart_entry());
+    storage.save_settings(without_startup);
+    const bool entry_after_missing = QFileInfo::exists(sandbox.autostart_entry());
+    const QStringList lines = capture.lines();
+
+    QCOMPARE(lines, QStringList());
+    QVERIFY(entry_after_on);
+    QVERIFY(!entry_after_missing);
+}
+
+void TestStartAtLogin::failure_is_logged_once_data() {
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("expected_lines");
+    QTest::newRow("on") << true << 1;
+    // Below a regular file there can be no entry, so there is none to remove.
+    QTest::newRow("off") << false << 0;
+}
+
+void TestStartAtLogin::failure_is_logged_once() {
+    QFETCH(bool, enabled);
+    QFETCH(int, expected_lines);
+    Sandbox sandbox;
+    const QString blocker = sandbox.path(QStringLiteral("blocker"));
+    QVERIFY(write_bytes(blocker, "a file, not a folder"));
+    qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
+
+    StdoutCapture capture(sandbox.capture_file());
+    Storage::_apply_startup(Json(enabled));
+    const QStringList lines = capture.lines();
+
+    QCOMPARE(lines.size(), expected_lines);
+    if (expected_lines > 0) {
+        QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Startup registry error: ")),
+                 qPrintable(lines.first()));
+        QVERIFY2(lines.first().contains(blocker), qPrintable(lines.first()));
+    }
+    QCOMPARE(read_bytes(blocker), QByteArray("a file, not a folder"));
+}
+
+void TestStartAtLogin::foreground_calls_are_reported_missing() {
+    QCOMPARE(QString::fromStdString(platform::bring_to_foreground(0)),
+             QStringLiteral("foreground window calls are not available on this system"));
+}
+
+QTEST_GUILESS_MAIN(TestStartAtLogin)
+#include "test_start_at_login.moc"
