@@ -42,6 +42,9 @@ QVBoxLayout* CardDialog::_build_card(const QString& style, const QString& card_n
     auto* close = new QPushButton(QStringLiteral("\u00d7"), card);
     close->setObjectName(QStringLiteral("close"));
     close->setFixedSize(close_size);
+    // Like a title bar's close box, it takes no keyboard focus: otherwise it would hold the
+    // focus when the dialog opens and Enter would throw away what was just chosen or typed.
+    close->setFocusPolicy(Qt::NoFocus);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     title_row->addWidget(close);
     layout->addLayout(title_row);

@@ -138,6 +138,8 @@ void NewNoteDialog::_build_content() {
     buttons->addWidget(cancel);
     auto* create = new QPushButton(QStringLiteral("Create Wisp"), card);
     create->setObjectName(QStringLiteral("btn_create"));
+    // Enter confirms, as in any dialog, instead of reaching the first button in tab order.
+    create->setDefault(true);
     connect(create, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(create);
     layout->addLayout(buttons);

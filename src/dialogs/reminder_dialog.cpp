@@ -85,6 +85,8 @@ void ReminderDialog::_build_content(const std::optional<QString>& current_remind
     buttons->addStretch();
     auto* set = new QPushButton(QStringLiteral("Set Reminder"), card);
     set->setObjectName(QStringLiteral("btn_set"));
+    // Enter in the editor sets the reminder; it must never reach "Clear" by tab order.
+    set->setDefault(true);
     connect(set, &QPushButton::clicked, this, &ReminderDialog::_set);
     buttons->addWidget(set);
     layout->addLayout(buttons);

@@ -220,6 +220,8 @@ void SettingsDialog::_build_content() {
     buttons->addWidget(cancel);
     auto* save = new QPushButton(QStringLiteral("Save Settings"), card);
     save->setObjectName(QStringLiteral("btn_create"));
+    // Enter in a field saves what was typed rather than pressing the first button in tab order.
+    save->setDefault(true);
     connect(save, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(save);
     layout->addLayout(buttons);

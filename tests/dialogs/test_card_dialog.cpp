@@ -73,6 +73,8 @@ private slots:
     void release_ends_the_drag();
     void card_is_painted_with_a_faint_outline_data();
     void card_is_painted_with_a_faint_outline();
+    void enter_on_opening_presses_the_primary_button_data();
+    void enter_on_opening_presses_the_primary_button();
 };
 
 void TestCardDialog::frame_is_fixed_frameless_and_translucent_data() {
@@ -257,6 +259,30 @@ void TestCardDialog::card_is_painted_with_a_faint_outline() {
     // Inside the outline the card is the plain card colour.
     QCOMPARE(image.pixelColor(2, middle_y), QColor("#1a1a26"));
     QCOMPARE(image.pixelColor(right - 2, middle_y), QColor("#1a1a26"));
+}
+
+void TestCardDialog::enter_on_opening_presses_the_primary_button_data() {
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : KINDS)
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestCardDialog::enter_on_opening_presses_the_primary_button() {
+    QFETCH(QString, kind);
+    const std::unique_ptr<CardDialog> dialog = make_dialog(kind);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    bool primary_clicked = false;
+    connect(dialog->findChild<QPushButton*>(primary_button(kind)), &QPushButton::clicked, this,
+            [&] { primary_clicked = true; });
+    QWidget* focused = dialog->focusWidget();
+    QVERIFY(focused);
+    QVERIFY(focused != dialog->findChild<QWidget*>("close"));
+
+    QTest::keyClick(focused, Qt::Key_Return);
+
+    QVERIFY(primary_clicked);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
 }
 
 QTEST_MAIN(TestCardDialog)

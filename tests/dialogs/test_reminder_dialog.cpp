@@ -30,6 +30,7 @@ private slots:
     void set_keeps_the_seconds_of_the_starting_value();
     void set_writes_digits_whatever_the_language();
     void clear_gives_no_reminder_and_accepts();
+    void enter_in_the_editor_sets_the_reminder();
     void result_is_absent_before_any_button();
     void close_and_escape_reject_data();
     void close_and_escape_reject();
@@ -116,6 +117,17 @@ void TestReminderDialog::clear_gives_no_reminder_and_accepts() {
 
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.get_datetime(), std::nullopt);
+}
+
+void TestReminderDialog::enter_in_the_editor_sets_the_reminder() {
+    ReminderDialog dialog(QString("2024-06-01T09:30:15"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    QTest::keyClick(editor(dialog), Qt::Key_Return);
+
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.get_datetime(), std::optional<QString>("2024-06-01T09:30:15"));
 }
 
 void TestReminderDialog::result_is_absent_before_any_button() {

@@ -67,6 +67,7 @@ private slots:
     void sync_path_is_trimmed_data();
     void sync_path_is_trimmed();
     void checkboxes_are_read_back();
+    void enter_in_a_field_saves_what_was_typed();
     void last_saved_text_data();
     void last_saved_text();
     void long_stored_numbers_are_cut_to_the_limit_data();
@@ -225,6 +226,21 @@ void TestSettingsDialog::checkboxes_are_read_back() {
     const Json result = dialog.get_settings();
     QCOMPARE(result["autosave"], Json(false));
     QCOMPARE(result["startup"], Json(true));
+}
+
+void TestSettingsDialog::enter_in_a_field_saves_what_was_typed() {
+    SettingsDialog dialog(full_record());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QLineEdit* port = port_edit(dialog);
+    port->setFocus();
+    port->selectAll();
+
+    QTest::keyClicks(port, "5000");
+    QTest::keyClick(port, Qt::Key_Return);
+
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.get_settings()["instance_port"].get<int>(), 5000);
 }
 
 void TestSettingsDialog::last_saved_text_data() {
