@@ -1,0 +1,554 @@
+#include <QtTest>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QTextEdit>
+#include <QUuid>
+
+#include "note_window/check_item.h"
+#include "note_window/fake_note_host.h"
+#include "note_window/note_window.h"
+
+namespace {
+const QRegularExpression
+    UUID_V4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+const QRegularExpression LOCAL_ISO(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d{6})?$"));
+
+// A mouse event at a desktop position, given to `target` in its own coordinates as they are now,
+// so a window that moved under the pointer sees the pointer where it really is.
+void send_mouse_at(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButton button,
+                   Qt::MouseButtons buttons) {
+    const QPointF local(global - target->mapToGlobal(QPoint(0, 0)));
+    QMouseEvent event(type, local, local, QPointF(global), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+void send_mouse(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button,
+                Qt::MouseButtons buttons) {
+    const QPointF global = QPointF(target->mapToGlobal(QPoint(0, 0))) + local;
+    QMouseEvent event(type, local, local, global, button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// Drags the note by its header: a press, `steps` pointer moves of 3 pixels right and 2 down, a
+// release.
+void drag_header(NoteWindow* note, int steps) {
+    QPoint pointer = note->mapToGlobal(QPoint(60, 20));
+    send_mouse_at(note, QEvent::MouseButtonPress, pointer, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 0; i < steps; ++i) {
+        pointer += QPoint(3, 2);
+        send_mouse_at(note, QEvent::MouseMove, pointer, Qt::NoButton, Qt::LeftButton);
+    }
+    send_mouse_at(note, QEvent::MouseButtonRelease, pointer, Qt::LeftButton, Qt::NoButton);
+}
+} // namespace
+
+class TestNoteWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void record_fields_are_read_data();
+    void record_fields_are_read();
+    void record_keys_come_out_in_order();
+    void a_note_without_record_is_new_data();
+    void a_note_without_record_is_new();
+    void a_record_carries_id_and_created_unchanged();
+    void colour_is_exported_lower_case();
+    void unreadable_colour_becomes_the_default();
+    void opacity_above_one_is_kept();
+    void markup_content_stays_literal();
+    void window_is_a_hidden_frameless_top_level();
+    void widget_tree_matches_the_header_and_body();
+    void change_reports_data();
+    void change_reports();
+    void building_with_rows_reports_nothing();
+    void close_button_hides_and_reports_once();
+    void drag_starts_only_above_the_header_line_data();
+    void drag_starts_only_above_the_header_line();
+    void release_ends_the_drag();
+    void right_press_starts_no_drag();
+    void cascade_position_data();
+    void cascade_position();
+    void grip_follows_the_lower_right_corner();
+    void painted_card_shadow_separator_and_grip();
+};
+
+void TestNoteWindow::record_fields_are_read_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("exported");
+
+    QTest::newRow("only a title: position") << R"({"title":"Shopping"})"
+                                            << "x"
+                                            << "120";
+    QTest::newRow("only a title: y") << R"({"title":"Shopping"})"
+                                     << "y"
+                                     << "120";
+    QTest::newRow("only a title: width") << R"({"title":"Shopping"})"
+                                         << "w"
+                                         << "270";
+    QTest::newRow("only a title: height") << R"({"title":"Shopping"})"
+                                          << "h"
+                                          << "260";
+    QTest::newRow("only a title: title") << R"({"title":"Shopping"})"
+                                         << "title"
+                                         << R"("Shopping")";
+    QTest::newRow("only a title: content") << R"({"title":"Shopping"})"
+                                           << "content"
+                                           << R"("")";
+    QTest::newRow("only a title: mode") << R"({"title":"Shopping"})"
+                                        << "mode"
+                                        << R"("text")";
+    QTest::newRow("only a title: checklist") << R"({"title":"Shopping"})"
+                                             << "checklist"
+                                             << "[]";
+    QTest::newRow("only a title: reminder") << R"({"title":"Shopping"})"
+                                            << "reminder"
+                                            << "null";
+    QTest::newRow("only a title: fired") << R"({"title":"Shopping"})"
+                                         << "reminder_fired"
+                                         << "false";
+    QTest::newRow("only a title: hidden until shown") << R"({"title":"Shopping"})"
+                                                      << "visible"
+                                                      << "false";
+    QTest::newRow("position kept") << R"({"x":-300,"y":5000})"
+                                   << "y"
+                                   << "5000";
+    QTest::newRow("negative position kept") << R"({"x":-300,"y":5000})"
+                                            << "x"
+                                            << "-300";
+    QTest::newRow("size kept") << R"({"w":400,"h":330})"
+                               << "w"
+                               << "400";
+    QTest::newRow("size without position: x") << R"({"w":400,"h":330})"
+                                              << "x"
+                                              << "120";
+    QTest::newRow("title untrimmed") << R"({"title":"  Shopping  "})"
+                                     << "title"
+                                     << R"("  Shopping  ")";
+    QTest::newRow("content") << R"({"content":"milk\neggs"})"
+                             << "content"
+                             << R"("milk\neggs")";
+    QTest::newRow("checklist mode") << R"({"mode":"checklist"})"
+                                    << "mode"
+                                    << R"("checklist")";
+    QTest::newRow("unknown mode kept") << R"({"mode":"kanban"})"
+                                       << "mode"
+                                       << R"("kanban")";
+    QTest::newRow("rows in order") << R"({"checklist":[{"text":"a","checked":true},{"text":"b"}]})"
+                                   << "checklist"
+                                   << R"([{"text":"a","checked":true},{"text":"b","checked":false}])";
+    QTest::newRow("reminder") << R"({"reminder":"2030-01-02T09:30:00","reminder_fired":true})"
+                              << "reminder"
+                              << R"("2030-01-02T09:30:00")";
+    QTest::newRow("fired flag") << R"({"reminder":"2030-01-02T09:30:00","reminder_fired":true})"
+                                << "reminder_fired"
+                                << "true";
+    QTest::newRow("letters beyond ascii") << R"({"title":"Einkäufe 🛒"})"
+                                          << "title"
+                                          << R"("Einkäufe 🛒")";
+
+    // Hand-edited records: a field of the wrong type takes its default, the rest is kept.
+    QTest::newRow("text position") << R"({"x":"left","y":200})"
+                                   << "x"
+                                   << "120";
+    QTest::newRow("text position keeps y") << R"({"x":"left","y":200})"
+                                           << "y"
+                                           << "200";
+    QTest::newRow("real position rounds") << R"({"x":150.6,"y":99.4})"
+                                          << "x"
+                                          << "151";
+    QTest::newRow("real position rounds down") << R"({"x":150.6,"y":99.4})"
+                                               << "y"
+                                               << "99";
+    QTest::newRow("position beyond range") << R"({"x":1e300})"
+                                           << "x"
+                                           << "120";
+    QTest::newRow("null width") << R"({"w":null})"
+                                << "w"
+                                << "270";
+    QTest::newRow("number title") << R"({"title":5,"content":"kept"})"
+                                  << "title"
+                                  << R"("")";
+    QTest::newRow("number title keeps content") << R"({"title":5,"content":"kept"})"
+                                                << "content"
+                                                << R"("kept")";
+    QTest::newRow("null title") << R"({"title":null})"
+                                << "title"
+                                << R"("")";
+    QTest::newRow("array content") << R"({"content":["a"]})"
+                                   << "content"
+                                   << R"("")";
+    QTest::newRow("null mode") << R"({"mode":null})"
+                               << "mode"
+                               << R"("text")";
+    QTest::newRow("checklist not an array") << R"({"checklist":"milk"})"
+                                            << "checklist"
+                                            << "[]";
+    QTest::newRow("rows that are not objects") << R"({"checklist":[1,"milk",null,{"text":"eggs"},[true]]})"
+                                               << "checklist"
+                                               << R"([{"text":"eggs","checked":false}])";
+    QTest::newRow("row fields of the wrong type") << R"({"checklist":[{"text":7,"checked":"yes"}]})"
+                                                  << "checklist"
+                                                  << R"([{"text":"","checked":false}])";
+    QTest::newRow("reminder not text") << R"({"reminder":20300102,"reminder_fired":false})"
+                                       << "reminder"
+                                       << "null";
+    QTest::newRow("fired flag not boolean") << R"({"reminder":"2030-01-02T09:30:00","reminder_fired":"yes"})"
+                                            << "reminder_fired"
+                                            << "false";
+    QTest::newRow("reminder kept beside a wrong flag")
+        << R"({"reminder":"2030-01-02T09:30:00","reminder_fired":"yes"})"
+        << "reminder"
+        << R"("2030-01-02T09:30:00")";
+}
+
+void TestNoteWindow::record_fields_are_read() {
+    QFETCH(QString, record);
+    QFETCH(QString, key);
+    QFETCH(QString, exported);
+    FakeNoteHost host;
+    const Json data = Json::parse(record.toStdString());
+    NoteWindow note(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92, &data);
+
+    const Json out = note.to_dict();
+    QCOMPARE(QString::fromStdString(out.at(key.toStdString()).dump()), exported);
+}
+
+void TestNoteWindow::record_keys_come_out_in_order() {
+    FakeNoteHost host;
+    const Json data = record_from(R"({"reminder_fired":false,"title":"t","id":"abc","x":1})");
+    NoteWindow note(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92, &data);
+
+    const Json out = note.to_dict();
+    QStringList keys;
+    for (const auto& item : out.items())
+        keys << QString::fromStdString(item.key());
+    QCOMPARE(keys, QStringList({"id", "x", "y", "w", "h", "color", "opacity", "title", "content", "mode",
+                                "checklist", "created", "visible", "reminder", "reminder_fired"}));
+}
+
+void TestNoteWindow::a_note_without_record_is_new_data() {
+    QTest::addColumn<bool>("empty_object");
+    QTest::newRow("no record") << false;
+    QTest::newRow("empty record") << true;
+}
+
+void TestNoteWindow::a_note_without_record_is_new() {
+    QFETCH(bool, empty_object);
+    FakeNoteHost host;
+    host.count = 1; // no offset, so the position is the main window's right side
+    const Json empty = Json::object();
+    NoteWindow note(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92,
+                    empty_object ? &empty : nullptr);
+
+    const Json out = note.to_dict();
+    QVERIFY(UUID_V4.match(QString::fromStdString(out["id"].get<std::string>())).hasMatch());
+    QVERIFY(LOCAL_ISO.match(QString::fromStdString(out["created"].get<std::string>())).hasMatch());
+    QCOMPARE(out["w"].get<int>(), 270);
+    QCOMPARE(out["h"].get<int>(), 260);
+    QCOMPARE(out["x"].get<int>(), 40 + 200 + 12);
+    QCOMPARE(out["y"].get<int>(), 50);
+    QCOMPARE(out["mode"].get<std::string>(), "text");
+    QVERIFY(out["reminder"].is_null());
+}
+
+void TestNoteWindow::a_record_carries_id_and_created_unchanged() {
+    FakeNoteHost host;
+    const Json data = record_from(R"({"id":"not-a-uuid","created":"2024-02-29T23:59:59.000001"})");
+    NoteWindow note(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92, &data);
+
+    QCOMPARE(note.to_dict()["id"].get<std::string>(), "not-a-uuid");
+    QCOMPARE(note.to_dict()["created"].get<std::string>(), "2024-02-29T23:59:59.000001");
+}
+
+void TestNoteWindow::colour_is_exported_lower_case() {
+    FakeNoteHost host;
+    const Json data = record_from(R"({"color":"#3D2E6E"})");
+    NoteWindow note(&host, QStringLiteral("#3D2E6E"), QStringLiteral("#f0f0ff"), 0.92, &data);
+
+    QCOMPARE(note.to_dict()["color"].get<std::string>(), "#3d2e6e");
+}
+
+void TestNoteWindow::unreadable_colour_becomes_the_default() {
+    FakeNoteHost host;
+    const Json data = record_from(R"({"color":"red","title":"kept"})");
+    NoteWindow note(&host, QStringLiteral("red"), QStringLiteral("also not a colour"), 0.92, &data);
+
+    QCOMPARE(note.to_dict()["color"].get<std::string>(), "#3d2e6e");
+    QCOMPARE(note.txt_color.name(), QStringLiteral("#f0f0ff"));
+    QCOMPARE(note.title_text(), QStringLiteral("kept"));
+}
+
+void TestNoteWindow::opacity_above_one_is_kept() {
+    FakeNoteHost host;
+    const Json data = record_from(R"({"opacity":1.5})");
+    NoteWindow note(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 1.5, &data);
+
+    QCOMPARE(note.windowOpacity(), 1.0);
+    QCOMPARE(note.to_dict()["opacity"].get<double>(), 1.5);
+}
+
+void TestNoteWindow::markup_content_stays_literal() {
+    FakeNoteHost host;
+    const char* markup = "<b>bold</b>\n<i>not italic</i> &amp;";
+    Json data = Json::object();
+    data["content"] = markup;
+    NoteWindow note(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92, &data);
+
+    QCOMPARE(note._text->toPlainText(), QString::fromUtf8(markup));
+    QCOMPARE(note.to_dict()["content"].get<std::string>(), markup);
+}
+
+void TestNoteWindow::window_is_a_hidden_frameless_top_level() {
+    FakeNoteHost host;
+    NoteWindow note(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92);
+
+    QVERIFY(note.isWindow());
+    QVERIFY(note.isHidden());
+    QVERIFY(note.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!note.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(note.windowType(), Qt::Window);
+    QVERIFY(note.testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(note.windowTitle(), QStringLiteral("Wispen"));
+    QCOMPARE(note.windowIcon().cacheKey(), host.icon.cacheKey());
+}
+
+void TestNoteWindow::widget_tree_matches_the_header_and_body() {
+    FakeNoteHost host;
+    NoteWindow note(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92);
+
+    QCOMPARE(note._header->height(), NoteWindow::HEADER_H);
+    QCOMPARE(note._title->placeholderText(), QStringLiteral("Title…"));
+    QCOMPARE(note.findChild<QPushButton*>(QStringLiteral("bell_btn")), note._bell_btn);
+    QCOMPARE(note._share_btn->text(), QStringLiteral("⎘"));
+    QCOMPARE(note._share_btn->toolTip(), QStringLiteral("Copy to clipboard"));
+    QCOMPARE(note._close_btn->text(), QStringLiteral("×"));
+    QVERIFY(note._close_btn->toolTip().isEmpty());
+    QCOMPARE(note._close_btn->size(), QSize(22, 22));
+    QCOMPARE(note.findChild<QWidget*>(QStringLiteral("note_body")), note._body);
+    QCOMPARE(note.findChild<QWidget*>(QStringLiteral("cl_container")), note._cl_container);
+    QCOMPARE(note.findChild<QPushButton*>(QStringLiteral("cl_add_btn"))->text(),
+             QStringLiteral("＋  Add checklist item"));
+    QCOMPARE(note._text->placeholderText(), QStringLiteral("Start typing…"));
+    QCOMPARE(note._grip->parentWidget(), &note);
+    QCOMPARE(note._grip->size(), QSize(20, 20));
+}
+
+void TestNoteWindow::change_reports_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("changes");
+    QTest::newRow("typing three letters in the title") << "title" << 3;
+    QTest::newRow("typing two letters in the text") << "text" << 2;
+    QTest::newRow("five drag moves") << "drag" << 5;
+    QTest::newRow("resizing by the grip") << "grip" << 0;
+    QTest::newRow("showing, raising and hiding from outside") << "show" << 0;
+    QTest::newRow("exporting the record") << "export" << 0;
+}
+
+void TestNoteWindow::change_reports() {
+    QFETCH(QString, action);
+    FakeNoteHost host;
+    CountedNote counted(host);
+    NoteWindow* note = counted.note.get();
+
+    if (action == "title") {
+        QTest::keyClicks(note->_title, QStringLiteral("abc"));
+        QCOMPARE(note->title_text(), QStringLiteral("abc"));
+    } else if (action == "text") {
+        QTest::keyClicks(note->_text, QStringLiteral("ab"));
+        QCOMPARE(note->_text->toPlainText(), QStringLiteral("ab"));
+    } else if (action == "drag") {
+        const QPoint before = note->pos();
+        drag_header(note, 5);
+        QCOMPARE(note->pos(), before + QPoint(15, 10));
+    } else if (action == "grip") {
+        note->show();
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        const QSize before = note->size();
+        const QPointF at(10, 10);
+        send_mouse(note->_grip, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        send_mouse(note->_grip, QEvent::MouseMove, at + QPointF(40, 30), Qt::NoButton, Qt::LeftButton);
+        send_mouse(note->_grip, QEvent::MouseButtonRelease, at + QPointF(40, 30), Qt::LeftButton,
+                   Qt::NoButton);
+        QTRY_COMPARE(note->size(), before + QSize(40, 30));
+    } else if (action == "show") {
+        note->show();
+        note->raise();
+        note->activateWindow();
+        note->hide();
+        QVERIFY(note->isHidden());
+    } else if (action == "export") {
+        QCOMPARE(note->to_dict().size(), std::size_t(15));
+    }
+    QCoreApplication::processEvents();
+    QTEST(counted.changes, "changes");
+    QCOMPARE(counted.hides, 0);
+}
+
+void TestNoteWindow::building_with_rows_reports_nothing() {
+    FakeNoteHost host;
+    const Json data = record_from(
+        R"({"title":"t","content":"c","mode":"checklist","checklist":[{"text":"a"},{"text":"b"},{"text":"c"}]})");
+    CountedNote counted(host, &data);
+
+    QTest::qWait(100); // past the 40 ms a focused row would take
+    QCOMPARE(counted.note->findChildren<CheckItem*>().size(), 3);
+    QCOMPARE(counted.changes, 0);
+    QCOMPARE(counted.hides, 0);
+}
+
+void TestNoteWindow::close_button_hides_and_reports_once() {
+    FakeNoteHost host;
+    CountedNote counted(host);
+    counted.note->show();
+
+    counted.note->_close_btn->click();
+
+    QVERIFY(counted.note->isHidden());
+    QCOMPARE(counted.hides, 1);
+    QCOMPARE(counted.last_hidden, counted.note.get());
+    QCOMPARE(counted.changes, 0);
+    QCOMPARE(counted.note->to_dict()["visible"].get<bool>(), false);
+}
+
+void TestNoteWindow::drag_starts_only_above_the_header_line_data() {
+    QTest::addColumn<double>("press_y");
+    QTest::addColumn<bool>("drags");
+    QTest::newRow("top of the header") << 0.0 << true;
+    QTest::newRow("just above the line") << 37.5 << true;
+    QTest::newRow("on the line") << 38.0 << false;
+    QTest::newRow("in the body") << 120.0 << false;
+}
+
+void TestNoteWindow::drag_starts_only_above_the_header_line() {
+    QFETCH(double, press_y);
+    QFETCH(bool, drags);
+    FakeNoteHost host;
+    CountedNote counted(host);
+    NoteWindow* note = counted.note.get();
+    const QPoint before = note->pos();
+
+    send_mouse(note, QEvent::MouseButtonPress, QPointF(5, press_y), Qt::LeftButton, Qt::LeftButton);
+    send_mouse(note, QEvent::MouseMove, QPointF(25, press_y + 7), Qt::NoButton, Qt::LeftButton);
+
+    QCOMPARE(note->pos(), drags ? before + QPoint(20, 7) : before);
+    QCOMPARE(counted.changes, drags ? 1 : 0);
+}
+
+void TestNoteWindow::release_ends_the_drag() {
+    FakeNoteHost host;
+    CountedNote counted(host);
+    NoteWindow* note = counted.note.get();
+    drag_header(note, 2);
+    const QPoint after_drag = note->pos();
+
+    send_mouse(note, QEvent::MouseMove, QPointF(90, 30), Qt::NoButton, Qt::LeftButton);
+
+    QCOMPARE(note->pos(), after_drag);
+    QCOMPARE(counted.changes, 2);
+}
+
+void TestNoteWindow::right_press_starts_no_drag() {
+    FakeNoteHost host;
+    CountedNote counted(host);
+    NoteWindow* note = counted.note.get();
+    const QPoint before = note->pos();
+
+    send_mouse(note, QEvent::MouseButtonPress, QPointF(5, 10), Qt::RightButton, Qt::RightButton);
+    send_mouse(note, QEvent::MouseMove, QPointF(25, 20), Qt::NoButton, Qt::RightButton | Qt::LeftButton);
+
+    QCOMPARE(note->pos(), before);
+    QCOMPARE(counted.changes, 0);
+}
+
+void TestNoteWindow::cascade_position_data() {
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<QPoint>("main_pos");
+    QTest::addColumn<QPoint>("expected");
+    // The main window is 100 wide and 80 high; the note is 270 wide.
+    const int right = QGuiApplication::primaryScreen()->availableGeometry().right();
+    QTest::newRow("no note yet: offset 168") << 0 << QPoint(10, 20) << QPoint(10 + 112 + 168, 20 + 168);
+    QTest::newRow("one note: offset 0") << 1 << QPoint(10, 20) << QPoint(10 + 112, 20);
+    QTest::newRow("two notes: offset 24") << 2 << QPoint(10, 20) << QPoint(10 + 112 + 24, 20 + 24);
+    QTest::newRow("eight notes: offset 168") << 8 << QPoint(10, 20) << QPoint(10 + 112 + 168, 20 + 168);
+    QTest::newRow("nine notes: offset 0 again") << 9 << QPoint(10, 20) << QPoint(10 + 112, 20);
+    const int flush = right - 270 - 112; // the note's right side lands on the last column
+    QTest::newRow("reaching the right edge stays right") << 1 << QPoint(flush, 20) << QPoint(flush + 112, 20);
+    QTest::newRow("one past the right edge goes below")
+        << 1 << QPoint(flush + 1, 20) << QPoint(flush + 1, 20 + 80 + 12);
+    QTest::newRow("below with an offset")
+        << 0 << QPoint(flush, 20) << QPoint(flush + 168, 20 + 80 + 12 + 168);
+    QTest::newRow("below even past the bottom")
+        << 1 << QPoint(flush + 1, 5000) << QPoint(flush + 1, 5000 + 80 + 12);
+}
+
+void TestNoteWindow::cascade_position() {
+    QFETCH(int, notes);
+    QFETCH(QPoint, main_pos);
+    FakeNoteHost host;
+    host.count = notes;
+    host.main->move(main_pos);
+    host.main->resize(100, 80);
+
+    NoteWindow note(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92);
+
+    QTEST(note.pos(), "expected");
+}
+
+void TestNoteWindow::grip_follows_the_lower_right_corner() {
+    FakeNoteHost host;
+    NoteWindow note(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92);
+    note.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&note));
+    QCOMPARE(note._grip->pos(), QPoint(250, 240));
+
+    note.resize(300, 320);
+
+    QTRY_COMPARE(note._grip->pos(), QPoint(280, 300));
+}
+
+void TestNoteWindow::painted_card_shadow_separator_and_grip() {
+    FakeNoteHost host;
+    NoteWindow note(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92);
+    note.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&note));
+    QImage image(note.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    note.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    const QColor card(0x3d, 0x2e, 0x6e);
+    const QColor under_body = image.pixelColor(100, 240);
+    QCOMPARE(under_body, card);
+    QCOMPARE(image.pixelColor(135, 150), card);
+
+    // The separator is mixed toward white and inset 10 pixels from the card's left side.
+    const QColor on_line = image.pixelColor(135, 38);
+    QVERIFY2(on_line.red() > card.red() && on_line.blue() > card.blue(), qPrintable(on_line.name()));
+    QCOMPARE(image.pixelColor(5, 38), card);
+    QCOMPARE(image.pixelColor(135, 44), card);
+
+    // The dot centred on (w - 14, h - 8) is the grip-dot colour.
+    QCOMPARE(image.pixelColor(255, 251), QColor(0x6d, 0x62, 0x92));
+
+    // The shadow shows as a band below the card and a narrower one on its right.
+    const QColor below = image.pixelColor(135, 258);
+    QCOMPARE(below.alpha(), 55);
+    QCOMPARE(below.red(), 0);
+    const QColor beside = image.pixelColor(267, 130);
+    QCOMPARE(beside.alpha(), 55);
+    QCOMPARE(image.pixelColor(265, 130), card);
+
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    QCOMPARE(image.pixelColor(269, 0).alpha(), 0);
+    QCOMPARE(image.pixelColor(269, 259).alpha(), 0);
+}
+
+QTEST_MAIN(TestNoteWindow)
+#include "test_note_window.moc"
