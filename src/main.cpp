@@ -1,3 +1,4 @@
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "app/wispen_app.h"
 #include "single_instance/single_instance.h"

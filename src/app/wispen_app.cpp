@@ -46,6 +46,12 @@ bool _record_says_hidden(const Json* record) {
     return visible != record->end() && !counts_as_true(*visible);
 }
 
+// Gives a note back callbacks that do nothing, as it had before the controller took it.
+void _silence(NoteWindow* note) {
+    note->on_change = [] {};
+    note->on_hide = [](NoteWindow*) {};
+}
+
 } // namespace
 
 const QString TRAY_MENU_STYLE = build_tray_menu_style();
@@ -73,8 +79,7 @@ WispenApp::~WispenApp() {
     const QList<NoteWindow*> owned = notes;
     notes.clear();
     for (NoteWindow* note : owned) {
-        note->on_change = {};
-        note->on_hide = {};
+        _silence(note);
         delete note;
     }
     delete tray;
@@ -197,8 +202,7 @@ void WispenApp::_remove_note(NoteWindow* note) {
         return;
     // A removed note must not report into the list it has left, for instance from a pending
     // shake or edit before its deletion runs.
-    note->on_change = {};
-    note->on_hide = {};
+    _silence(note);
     note->hide();
     note->deleteLater();
     main_win->refresh_note_list(notes);

@@ -2,6 +2,7 @@
 #include "app/wispen_app.h"
 
 #include "note_window/note_window.h"
+#include "reminders/reminder_lines.h"
 #include "reminders/reminder_text.h"
 #include "storage/diagnostic.h"
 
@@ -10,17 +11,6 @@
 namespace {
 
 const QString REMINDER_AREA = QStringLiteral("Reminder");
-
-// Reminder moments and "now" are both local wall-clock readings. Comparing them as such keeps
-// a reminder set for 02:30 on the night the clocks change from meaning a different instant.
-QDateTime wall_clock(const QDateTime& local) {
-    return QDateTime(local.date(), local.time(), Qt::UTC);
-}
-
-QString display_title(const QString& title) {
-    const QString trimmed = title.trimmed();
-    return trimmed.isEmpty() ? QStringLiteral("Untitled") : trimmed;
-}
 
 } // namespace
 
@@ -35,29 +25,25 @@ void WispenApp::_check_reminders() {
 }
 
 void WispenApp::_check_reminders(const LocalMoment& now) {
-    const QDateTime now_wall = wall_clock(now.date_time);
-    const QString now_text = format_now(now.date_time, now.microsecond);
-    // Firing shows a note and reports a change, which never adds or removes notes; the copy
-    // only keeps the walk independent of what a report might do to the list.
+    // Firing shows a note and reports a change, neither of which adds or removes notes; the
+    // copy keeps the walk safe whatever a change report does to the list.
     const QList<NoteWindow*> scanned = notes;
     for (NoteWindow* note : scanned) {
         const std::optional<QString>& reminder = note->reminder_text();
         if (!reminder || reminder->isEmpty() || note->reminder_fired())
             continue;
-        const std::optional<QDateTime> due = parse_reminder_text(reminder->left(19));
+        const std::optional<QDateTime> due = parse_reminder_text(*reminder);
         if (!due) {
-            write_diagnostic(REMINDER_AREA, QStringLiteral("Could not parse: ") + quoted_literal(*reminder));
+            write_diagnostic(REMINDER_AREA, could_not_parse_line(*reminder));
             continue;
         }
         const QString title = note->title_text();
-        write_diagnostic(REMINDER_AREA, QStringLiteral("Checking '") + title + QStringLiteral("' due=") +
-                                            format_due(*due) + QStringLiteral(" now=") + now_text);
-        if (wall_clock(*due) > now_wall)
+        write_diagnostic(REMINDER_AREA, checking_line(title, *due, now.date_time, now.microsecond));
+        if (!is_due(*due, now.date_time))
             continue;
-        write_diagnostic(REMINDER_AREA, QStringLiteral("FIRING for '") + title + QLatin1Char('\''));
-        const QString shown_title = display_title(title);
+        write_diagnostic(REMINDER_AREA, firing_line(title));
+        const QString message = reminder_message_text(title);
         note->fire_reminder();
-        _show_tray_message(QStringLiteral("Wispen Reminder"), QStringLiteral("Reminder: ") + shown_title,
-                           6000);
+        _show_tray_message(REMINDER_MESSAGE_TITLE, message, REMINDER_MESSAGE_MS);
     }
 }

@@ -1,0 +1,286 @@
+#include "app/main_window.h"
+#include "app/wispen_app.h"
+#include "app_test_support.h"
+#include "dialogs/settings_dialog.h"
+#include "note_window/note_window.h"
+
+#include <QMessageBox>
+#include <QRegularExpression>
+
+namespace {
+
+Json settings_with_sync(const QString& folder) {
+    return Json{{"sync_path", folder.toStdString()}};
+}
+
+QStringList keys_of(const Json& object) {
+    QStringList keys;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        keys << QString::fromStdString(it.key());
+    return keys;
+}
+
+// Each failing write leaves one line; only the part before the colon is fixed.
+QStringList storage_failures(const QStringList& lines) {
+    QStringList failures;
+    for (const QString& line : lines)
+        if (line.startsWith(QStringLiteral("[Storage] Failed to save")))
+            failures << line.section(QLatin1Char(':'), 0, 0);
+    return failures;
+}
+
+const QString NOTES_FAILURE = QStringLiteral("[Storage] Failed to save notes");
+const QString SETTINGS_FAILURE = QStringLiteral("[Storage] Failed to save settings");
+
+} // namespace
+
+class TestSaveCycle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void save_sequence_writes_notes_settings_and_sync_copy();
+    void failures_do_not_stop_the_sequence_data();
+    void failures_do_not_stop_the_sequence();
+    void no_usable_sync_folder_data();
+    void no_usable_sync_folder();
+    void force_sync_saves_then_confirms();
+    void force_sync_during_pending_debounce_runs_two_sequences();
+    void autosave_timer_from_settings_data();
+    void autosave_timer_from_settings();
+    void autosave_tick_runs_the_sequence();
+    void accepted_settings_dialog_is_stored_and_retimes_the_autosave();
+    void cancelled_settings_dialog_changes_nothing();
+    void accepted_settings_with_bad_interval_keeps_a_sane_timer();
+};
+
+void TestSaveCycle::save_sequence_writes_notes_settings_and_sync_copy() {
+    AppDataDir data;
+    Json settings = settings_with_sync(data.sync_dir());
+    settings["extra"] = "kept";
+    QVERIFY(write_json(data.settings_file(), settings));
+    WispenApp app;
+    NoteWindow* first = app._create_note();
+    NoteWindow* hidden = app._create_note();
+    hidden->hide();
+
+    StdoutCapture capture;
+    app._do_save();
+    QVERIFY(capture.lines().isEmpty());
+
+    const Json notes = read_json(data.notes_file());
+    QCOMPARE(notes.size(), 2u);
+    QCOMPARE(QString::fromStdString(notes[0]["id"]), first->note_id);
+    QCOMPARE(notes[1]["visible"], Json(false));
+    QCOMPARE(read_bytes(data.sync_file()), read_bytes(data.notes_file()));
+
+    const Json saved_settings = read_json(data.settings_file());
+    QCOMPARE(keys_of(saved_settings),
+             (QStringList{"autosave", "startup", "sync_path", "instance_port", "sync_interval", "last_saved",
+                          "tray_hint_shown", "extra"}));
+    const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d{6})?$"));
+    QVERIFY(iso.match(QString::fromStdString(saved_settings["last_saved"])).hasMatch());
+    QCOMPARE(saved_settings["extra"], Json("kept"));
+}
+
+void TestSaveCycle::failures_do_not_stop_the_sequence_data() {
+    QTest::addColumn<bool>("notes_fails");
+    QTest::addColumn<bool>("settings_fails");
+    QTest::addColumn<bool>("sync_fails");
+    QTest::addColumn<QStringList>("expected_failures");
+    QTest::newRow("notes file") << true << false << false << QStringList{NOTES_FAILURE};
+    QTest::newRow("settings file") << false << true << false << QStringList{SETTINGS_FAILURE};
+    QTest::newRow("sync copy") << false << false << true << QStringList{NOTES_FAILURE};
+    QTest::newRow("all three, in order")
+        << true << true << true << QStringList{NOTES_FAILURE, SETTINGS_FAILURE, NOTES_FAILURE};
+}
+
+void TestSaveCycle::failures_do_not_stop_the_sequence() {
+    QFETCH(bool, notes_fails);
+    QFETCH(bool, settings_fails);
+    QFETCH(bool, sync_fails);
+    QFETCH(QStringList, expected_failures);
+    AppDataDir data;
+    const QByteArray settings_bytes = QByteArray::fromStdString(settings_with_sync(data.sync_dir()).dump());
+    QVERIFY(write_bytes(data.settings_file(), settings_bytes));
+    WispenApp app;
+    app._create_note();
+    if (notes_fails)
+        QVERIFY(make_unreplaceable(data.notes_file(), "[]"));
+    if (settings_fails)
+        QVERIFY(make_unreplaceable(data.settings_file(), settings_bytes));
+    if (sync_fails)
+        QVERIFY(make_unreplaceable(data.sync_file(), "[]"));
+
+    StdoutCapture capture;
+    app._do_save();
+    QCOMPARE(storage_failures(capture.lines()), expected_failures);
+
+    QCOMPARE(read_json(data.notes_file()).size(), notes_fails ? 0u : 1u);
+    QCOMPARE(read_json(data.settings_file()).contains("last_saved"), !settings_fails);
+    QCOMPARE(read_json(data.sync_file()).size(), sync_fails ? 0u : 1u);
+}
+
+void TestSaveCycle::no_usable_sync_folder_data() {
+    QTest::addColumn<QString>("sync_path");
+    QTest::newRow("empty") << "\"\"";
+    QTest::newRow("vanished folder") << "VANISHED";
+    QTest::newRow("never existed") << "\"/nonexistent/wispen-sync\"";
+    QTest::newRow("names a file") << "FILE";
+    QTest::newRow("a number") << "5";
+}
+
+void TestSaveCycle::no_usable_sync_folder() {
+    QFETCH(QString, sync_path);
+    AppDataDir data;
+    const QString folder = data.sync_dir();
+    Json stored;
+    if (sync_path == "VANISHED") {
+        stored = settings_with_sync(folder);
+    } else if (sync_path == "FILE") {
+        QVERIFY(write_bytes(data.root() + "/plain-file", "x"));
+        stored = settings_with_sync(data.root() + "/plain-file");
+    } else {
+        stored = Json{{"sync_path", Json::parse(sync_path.toStdString())}};
+    }
+    QVERIFY(write_json(data.settings_file(), stored));
+    WispenApp app;
+    app._create_note();
+    if (sync_path == "VANISHED")
+        QVERIFY(QDir(folder).removeRecursively());
+
+    StdoutCapture capture;
+    app._do_save();
+    QVERIFY(capture.lines().isEmpty());
+    QCOMPARE(read_json(data.notes_file()).size(), 1u);
+    QVERIFY(read_json(data.settings_file())["last_saved"].is_string());
+    QVERIFY(!QFile::exists(data.sync_file()));
+    QVERIFY(!QFile::exists(QStringLiteral("wispen.json")));
+}
+
+void TestSaveCycle::force_sync_saves_then_confirms() {
+    AppDataDir data;
+    WispenApp app;
+    app._create_note();
+    int boxes = 0;
+    bool saved_before_box = false;
+    answer_dialogs(QMessageBox::Ok, [&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        QVERIFY(box);
+        ++boxes;
+        saved_before_box = read_json(data.notes_file()).size() == 1;
+        QCOMPARE(box->icon(), QMessageBox::Information);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Sync Complete"));
+        QCOMPARE(box->text(), QStringLiteral("Notes have been saved and synced successfully."));
+        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box->parentWidget(), app.main_win.get());
+    });
+    app.force_sync();
+    QCOMPARE(boxes, 1);
+    QVERIFY(saved_before_box);
+}
+
+void TestSaveCycle::force_sync_during_pending_debounce_runs_two_sequences() {
+    AppDataDir data;
+    WispenApp app;
+    NoteWindow* note = app._create_note();
+    note->_changed();
+    QVERIFY(app._save_timer->isActive());
+
+    answer_dialogs(QMessageBox::Ok);
+    app.force_sync();
+    QVERIFY(QFile::exists(data.settings_file()));
+    QVERIFY(app._save_timer->isActive());
+
+    QVERIFY(QFile::remove(data.settings_file()));
+    app._save_timer->start(0);
+    QTRY_VERIFY(QFile::exists(data.settings_file()));
+    QVERIFY(!app._save_timer->isActive());
+}
+
+void TestSaveCycle::autosave_timer_from_settings_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("interval_ms");
+    QTest::newRow("missing") << "" << 21000;
+    QTest::newRow("sixty") << "60" << 60000;
+    QTest::newRow("lowest") << "5" << 5000;
+    QTest::newRow("zero") << "0" << 21000;
+    QTest::newRow("negative") << "-1" << 21000;
+    QTest::newRow("too long") << "86400" << 21000;
+    QTest::newRow("fraction") << "2.5" << 21000;
+    QTest::newRow("text") << "\"30\"" << 21000;
+    QTest::newRow("null") << "null" << 21000;
+}
+
+void TestSaveCycle::autosave_timer_from_settings() {
+    QFETCH(QString, stored);
+    QFETCH(int, interval_ms);
+    AppDataDir data;
+    if (!stored.isEmpty())
+        QVERIFY(write_json(data.settings_file(), Json{{"sync_interval", Json::parse(stored.toStdString())}}));
+    WispenApp app;
+    QVERIFY(app._auto_timer);
+    QVERIFY(app._auto_timer->isActive());
+    QVERIFY(!app._auto_timer->isSingleShot());
+    QCOMPARE(app._auto_timer->interval(), interval_ms);
+}
+
+void TestSaveCycle::autosave_tick_runs_the_sequence() {
+    AppDataDir data;
+    WispenApp app;
+    app._create_note();
+    QVERIFY(!QFile::exists(data.notes_file()));
+    app._auto_timer->start(1);
+    QTRY_VERIFY(QFile::exists(data.notes_file()) && QFile::exists(data.settings_file()));
+    QCOMPARE(read_json(data.notes_file()).size(), 1u);
+    QVERIFY(app._auto_timer->isActive());
+}
+
+void TestSaveCycle::accepted_settings_dialog_is_stored_and_retimes_the_autosave() {
+    AppDataDir data;
+    WispenApp app;
+    QCOMPARE(app._auto_timer->interval(), 21000);
+    // What the dialog shows comes from the settings file, so this is what it hands back.
+    QVERIFY(
+        write_json(data.settings_file(), Json{{"sync_interval", 60}, {"last_saved", "2024-01-01T00:00:00"}}));
+
+    bool parentless = false;
+    answer_dialogs(QDialog::Accepted, [&parentless](QDialog& dialog) {
+        parentless = qobject_cast<SettingsDialog*>(&dialog) && !dialog.parent();
+    });
+    app.open_settings();
+    QVERIFY(parentless);
+    QCOMPARE(keys_of(read_json(data.settings_file())),
+             (QStringList{"autosave", "startup", "sync_path", "instance_port", "sync_interval"}));
+    QCOMPARE(read_json(data.settings_file())["sync_interval"], Json(60));
+    QVERIFY(app._auto_timer->isActive());
+    QCOMPARE(app._auto_timer->interval(), 60000);
+    QVERIFY(app._auto_timer->remainingTime() > 21000);
+    QVERIFY(!app._save_timer);
+}
+
+void TestSaveCycle::cancelled_settings_dialog_changes_nothing() {
+    AppDataDir data;
+    WispenApp app;
+    const QByteArray stored = QByteArray::fromStdString(Json{{"sync_interval", 60}}.dump());
+    QVERIFY(write_bytes(data.settings_file(), stored));
+    answer_dialogs(QDialog::Rejected);
+    app.open_settings();
+    QCOMPARE(read_bytes(data.settings_file()), stored);
+    QCOMPARE(app._auto_timer->interval(), 21000);
+}
+
+void TestSaveCycle::accepted_settings_with_bad_interval_keeps_a_sane_timer() {
+    AppDataDir data;
+    QVERIFY(write_json(data.settings_file(), Json{{"sync_interval", 30}}));
+    WispenApp app;
+    QCOMPARE(app._auto_timer->interval(), 30000);
+    // Whatever the dialog makes of a hand-edited zero, the timer never runs at 0 ms.
+    QVERIFY(write_json(data.settings_file(), Json{{"sync_interval", 0}}));
+    answer_dialogs(QDialog::Accepted);
+    app.open_settings();
+    QVERIFY(app._auto_timer->interval() >= 5000);
+    QVERIFY(app._auto_timer->isActive());
+}
+
+QTEST_MAIN(TestSaveCycle)
+#include "test_save_cycle.moc"

@@ -1,0 +1,210 @@
+#include "app/main_window.h"
+#include "app/wispen_app.h"
+#include "app_test_support.h"
+#include "dialogs/new_note_dialog.h"
+#include "dialogs/settings_dialog.h"
+#include "note_window/note_window.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QShortcut>
+
+namespace {
+
+QList<QAction*> menu_actions(const WispenApp& app) {
+    return app.tray->contextMenu()->actions();
+}
+
+QAction* action_named(const WispenApp& app, const QString& text) {
+    for (QAction* action : menu_actions(app))
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+class TestTray : public QObject {
+    Q_OBJECT
+
+private slots:
+    void icon_and_tooltip();
+    void menu_entries_in_order();
+    void menu_style();
+    void activation_data();
+    void activation();
+    void open_wispen_brings_back_a_closed_main_window();
+    void show_and_hide_all_entries();
+    void settings_entry_opens_the_settings_dialog();
+    void new_wisp_entry_opens_the_new_note_dialog();
+    void quit_saves_hides_the_icon_and_ends();
+    void ctrl_n_is_an_application_shortcut_of_the_main_window();
+    void ctrl_n_reaches_the_new_note_operation();
+};
+
+void TestTray::icon_and_tooltip() {
+    AppDataDir data;
+    WispenApp app;
+    QVERIFY(app.tray);
+    QCOMPARE(app.tray->toolTip(), QStringLiteral("Wispen"));
+    QCOMPARE(app.tray->icon().pixmap(64, 64).toImage(), app._icon.pixmap(64, 64).toImage());
+    QVERIFY(app.tray->isVisible());
+}
+
+void TestTray::menu_entries_in_order() {
+    AppDataDir data;
+    WispenApp app;
+    QStringList entries;
+    for (QAction* action : menu_actions(app))
+        entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    const QStringList expected{QStringLiteral("\uFF0B  New Wisp"),
+                               QStringLiteral("---"),
+                               QStringLiteral("Open Wispen"),
+                               QStringLiteral("Show All Notes"),
+                               QStringLiteral("Hide All Notes"),
+                               QStringLiteral("---"),
+                               QStringLiteral("\u2699  Settings"),
+                               QStringLiteral("---"),
+                               QStringLiteral("Quit")};
+    QCOMPARE(entries, expected);
+    // The menu is the controller's: no widget owns it.
+    QVERIFY(!app.tray->contextMenu()->parent());
+}
+
+void TestTray::menu_style() {
+    AppDataDir data;
+    WispenApp app;
+    QCOMPARE(app.tray->contextMenu()->styleSheet(), TRAY_MENU_STYLE);
+    const QString expected = QStringLiteral(
+        "QMenu { background: #1e1e2a; border: 1px solid rgba(255,255,255,0.12); border-radius: 10px; "
+        "padding: 6px 4px; font-family: 'Segoe UI', sans-serif; font-size: 13px; color: #e8e8f5; }\n"
+        "QMenu::item { padding: 7px 18px; border-radius: 6px; margin: 1px 4px; }\n"
+        "QMenu::item:selected { background: rgba(124,110,240,0.35); color: #fff; }\n"
+        "QMenu::separator { height: 1px; background: rgba(255,255,255,0.08); margin: 4px 10px; }\n");
+    QCOMPARE(TRAY_MENU_STYLE, expected);
+}
+
+void TestTray::activation_data() {
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("shows_main");
+    QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << true;
+    QTest::newRow("single click") << int(QSystemTrayIcon::Trigger) << false;
+    QTest::newRow("context click") << int(QSystemTrayIcon::Context) << false;
+    QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << false;
+}
+
+void TestTray::activation() {
+    QFETCH(int, reason);
+    QFETCH(bool, shows_main);
+    AppDataDir data;
+    WispenApp app;
+    app.tray_message = {};
+    app.main_win->close();
+    QVERIFY(!app.main_win->isVisible());
+    emit app.tray->activated(static_cast<QSystemTrayIcon::ActivationReason>(reason));
+    QCOMPARE(app.main_win->isVisible(), shows_main);
+}
+
+void TestTray::open_wispen_brings_back_a_closed_main_window() {
+    AppDataDir data;
+    WispenApp app;
+    app.tray_message = {};
+    app.main_win->close();
+    action_named(app, QStringLiteral("Open Wispen"))->trigger();
+    QVERIFY(app.main_win->isVisible());
+}
+
+void TestTray::show_and_hide_all_entries() {
+    AppDataDir data;
+    WispenApp app;
+    NoteWindow* first = app._create_note();
+    NoteWindow* second = app._create_note();
+    action_named(app, QStringLiteral("Hide All Notes"))->trigger();
+    QVERIFY(!first->isVisible());
+    QVERIFY(!second->isVisible());
+    action_named(app, QStringLiteral("Show All Notes"))->trigger();
+    QVERIFY(first->isVisible());
+    QVERIFY(second->isVisible());
+}
+
+void TestTray::settings_entry_opens_the_settings_dialog() {
+    AppDataDir data;
+    WispenApp app;
+    int settings_dialogs = 0;
+    answer_dialogs(QDialog::Rejected, [&settings_dialogs](QDialog& dialog) {
+        if (qobject_cast<SettingsDialog*>(&dialog))
+            ++settings_dialogs;
+    });
+    action_named(app, QStringLiteral("\u2699  Settings"))->trigger();
+    QCOMPARE(settings_dialogs, 1);
+}
+
+void TestTray::new_wisp_entry_opens_the_new_note_dialog() {
+    AppDataDir data;
+    WispenApp app;
+    int new_note_dialogs = 0;
+    answer_dialogs(QDialog::Rejected, [&new_note_dialogs](QDialog& dialog) {
+        if (qobject_cast<NewNoteDialog*>(&dialog))
+            ++new_note_dialogs;
+    });
+    action_named(app, QStringLiteral("\uFF0B  New Wisp"))->trigger();
+    QCOMPARE(new_note_dialogs, 1);
+}
+
+void TestTray::quit_saves_hides_the_icon_and_ends() {
+    AppDataDir data;
+    WispenApp app;
+    app._create_note();
+    QVERIFY(!QFile::exists(data.notes_file()));
+
+    int balloons = 0;
+    app.tray_message = [&app, &balloons](const QString&, const QString&, int) {
+        if (app.tray->isVisible())
+            ++balloons;
+    };
+    QTimer::singleShot(0, &app, [&app] { action_named(app, QStringLiteral("Quit"))->trigger(); });
+    // The loop ends only through Quit; the guard timer turns a hang into a failure.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    QVERIFY(!app.tray->isVisible());
+    QCOMPARE(read_json(data.notes_file()).size(), 1u);
+    QVERIFY(read_json(data.settings_file())["last_saved"].is_string());
+    app.main_win->close();
+    QCOMPARE(balloons, 0);
+}
+
+void TestTray::ctrl_n_is_an_application_shortcut_of_the_main_window() {
+    AppDataDir data;
+    WispenApp app;
+    const QList<QShortcut*> shortcuts = app.main_win->findChildren<QShortcut*>();
+    QCOMPARE(shortcuts.size(), 1);
+    QCOMPARE(shortcuts.first()->parent(), app.main_win.get());
+    QCOMPARE(shortcuts.first()->key(), QKeySequence(QStringLiteral("Ctrl+N")));
+    QCOMPARE(shortcuts.first()->context(), Qt::ApplicationShortcut);
+}
+
+void TestTray::ctrl_n_reaches_the_new_note_operation() {
+    AppDataDir data;
+    WispenApp app;
+    app._show_main();
+    QVERIFY(QTest::qWaitForWindowExposed(app.main_win.get()));
+
+    std::pair<QString, double> chosen;
+    answer_dialogs(QDialog::Accepted, [&chosen](QDialog& dialog) {
+        if (auto* new_note = qobject_cast<NewNoteDialog*>(&dialog))
+            chosen = new_note->get_values();
+    });
+    QTest::keyClick(app.main_win.get(), Qt::Key_N, Qt::ControlModifier);
+
+    QCOMPARE(app.notes.size(), 1);
+    QVERIFY(!chosen.first.isEmpty());
+    QCOMPARE(app.notes.first()->bg_color.name(), chosen.first.toLower());
+    QCOMPARE(app.notes.first()->opacity(), chosen.second);
+}
+
+QTEST_MAIN(TestTray)
+#include "test_tray.moc"
