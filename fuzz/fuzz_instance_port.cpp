@@ -1,0 +1,131 @@
+// Sends arbitrary bytes to a real single-instance guard over loopback, as any local program
+// could, and holds the guard to its rules: the raise callback runs for exactly the twelve
+// bytes "WISPEN_RAISE" and for nothing else, and the guard still answers a real raise signal
+// after every input. The first input byte chooses whether the peer ends its connection in
+// order or with a reset; the rest is what it sends.
+
+#include "fuzz_support.h"
+
+#include "single_instance/single_instance.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr char RAISE[] = "WISPEN_RAISE";
+constexpr std::size_t RAISE_SIZE = sizeof(RAISE) - 1;
+// Generous: the guard answers within milliseconds; this only turns a hang into a finding.
+constexpr auto ANSWER_LIMIT = std::chrono::seconds(10);
+
+std::mutex g_mutex;
+long g_raises = 0;
+std::unique_ptr<SingleInstance> g_guard;
+int g_port = 0;
+
+sockaddr_in loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<unsigned short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+void send_as_peer(const char* bytes, std::size_t size, bool reset) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    FUZZ_CHECK(fd >= 0, "cannot make a peer socket");
+    const sockaddr_in address = loopback(g_port);
+    FUZZ_CHECK(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0,
+               "the guard no longer accepts connections");
+    std::size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(fd, bytes + sent, size - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            break; // the guard may cut a long message short; that is its right
+        sent += static_cast<std::size_t>(n);
+    }
+    if (reset) {
+        const linger abort_now{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_now, sizeof abort_now);
+    }
+    ::close(fd);
+}
+
+long raises() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_raises;
+}
+
+// The guard deals with one connection after the other and runs the raise callback before it
+// accepts the next one. So once it has ended a probe connection, every connection before the
+// probe has been dealt with in full, callback included.
+void wait_until_guard_is_past_earlier_connections() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    FUZZ_CHECK(fd >= 0, "cannot make a probe socket");
+    const sockaddr_in address = loopback(g_port);
+    FUZZ_CHECK(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0,
+               "the guard no longer accepts connections");
+    FUZZ_CHECK(::send(fd, "x", 1, MSG_NOSIGNAL) == 1, "cannot send the probe byte");
+    pollfd entry{fd, POLLIN, 0};
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(ANSWER_LIMIT).count();
+    FUZZ_CHECK(::poll(&entry, 1, static_cast<int>(limit)) == 1, "the guard hangs on a connection");
+    char byte = 0;
+    FUZZ_CHECK(::recv(fd, &byte, 1, 0) <= 0, "the guard sent something back");
+    ::close(fd);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_port = free_port();
+    g_guard = std::make_unique<SingleInstance>(g_port, [] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        ++g_raises;
+    });
+    FUZZ_CHECK(g_guard->acquire(), "the guard cannot take a free port");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const bool reset = (data[0] & 1) != 0;
+    const char* payload = reinterpret_cast<const char*>(data + 1);
+    const std::size_t payload_size = size - 1;
+    const bool is_signal = payload_size == RAISE_SIZE && std::memcmp(payload, RAISE, RAISE_SIZE) == 0;
+
+    const long before = raises();
+    send_as_peer(payload, payload_size, reset);
+    // A real raise signal after every input proves that the input did not break the guard.
+    send_as_peer(RAISE, RAISE_SIZE, false);
+    wait_until_guard_is_past_earlier_connections();
+
+    const long from_input = raises() - before - 1;
+    FUZZ_CHECK(from_input >= 0, "the guard ignored a real raise signal after an input");
+    if (is_signal && !reset)
+        FUZZ_CHECK(from_input == 1, "the raise signal did not raise");
+    else if (is_signal)
+        // A reset may reach the guard before the bytes do; then there is nothing to read.
+        FUZZ_CHECK(from_input <= 1, "a reset raise signal raised more than once");
+    else
+        FUZZ_CHECK(from_input == 0, "bytes other than the raise signal raised");
+    return 0;
+}
