@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -71,6 +72,8 @@ private slots:
     void close_button_hides_and_reports_once();
     void drag_starts_only_above_the_header_line_data();
     void drag_starts_only_above_the_header_line();
+    void presses_reach_the_window_through_dot_and_margins_data();
+    void presses_reach_the_window_through_dot_and_margins();
     void release_ends_the_drag();
     void right_press_starts_no_drag();
     void cascade_position_data();
@@ -350,6 +353,7 @@ void TestNoteWindow::change_reports_data() {
     QTest::newRow("resizing by the grip") << "grip" << 0;
     QTest::newRow("showing, raising and hiding from outside") << "show" << 0;
     QTest::newRow("exporting the record") << "export" << 0;
+    QTest::newRow("closing the window other than by its button") << "close" << 0;
 }
 
 void TestNoteWindow::change_reports() {
@@ -383,6 +387,10 @@ void TestNoteWindow::change_reports() {
         note->raise();
         note->activateWindow();
         note->hide();
+        QVERIFY(note->isHidden());
+    } else if (action == "close") {
+        note->show();
+        QVERIFY(note->close());
         QVERIFY(note->isHidden());
     } else if (action == "export") {
         QCOMPARE(note->to_dict().size(), std::size_t(15));
@@ -439,6 +447,37 @@ void TestNoteWindow::drag_starts_only_above_the_header_line() {
     send_mouse(note, QEvent::MouseMove, QPointF(25, press_y + 7), Qt::NoButton, Qt::LeftButton);
 
     QCOMPARE(note->pos(), drags ? before + QPoint(20, 7) : before);
+    QCOMPARE(counted.changes, drags ? 1 : 0);
+}
+
+void TestNoteWindow::presses_reach_the_window_through_dot_and_margins_data() {
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<bool>("drags");
+    QTest::newRow("dot") << "dot" << true;
+    QTest::newRow("header margin") << "header" << true;
+    QTest::newRow("title field") << "title" << false;
+    QTest::newRow("bell button") << "bell" << false;
+    QTest::newRow("close button") << "close" << false;
+}
+
+void TestNoteWindow::presses_reach_the_window_through_dot_and_margins() {
+    QFETCH(QString, part);
+    QFETCH(bool, drags);
+    FakeNoteHost host;
+    CountedNote counted(host);
+    NoteWindow* note = counted.note.get();
+    const QHash<QString, QWidget*> parts = {{"dot", note->_dot},
+                                            {"header", note->_header},
+                                            {"title", note->_title},
+                                            {"bell", note->_bell_btn},
+                                            {"close", note->_close_btn}};
+    const QPoint before = note->pos();
+    const QPoint pointer = parts.value(part)->mapToGlobal(QPoint(3, 3));
+
+    send_mouse_at(parts.value(part), QEvent::MouseButtonPress, pointer, Qt::LeftButton, Qt::LeftButton);
+    send_mouse_at(note, QEvent::MouseMove, pointer + QPoint(9, 4), Qt::NoButton, Qt::LeftButton);
+
+    QCOMPARE(note->pos(), drags ? before + QPoint(9, 4) : before);
     QCOMPARE(counted.changes, drags ? 1 : 0);
 }
 
