@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -79,12 +80,19 @@ public:
     }
     ~StdoutCapture() { restore(); }
 
-    // Stops capturing and returns the lines written meanwhile.
+    // Stops capturing and returns the diagnostic lines written meanwhile.
     QStringList lines() {
         restore();
         _file.seek(0);
         const QString text = QString::fromUtf8(_file.readAll());
-        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // Only the program's diagnostic lines ("[Area] message"); the test library reports its
+        // warnings on the same stream.
+        static const QRegularExpression diagnostic(QStringLiteral("^\\[[A-Za-z]+\\] "));
+        QStringList diagnostics;
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (diagnostic.match(line).hasMatch())
+                diagnostics << line;
+        return diagnostics;
     }
 
 private:
