@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Kills a process that is saving notes with SIGKILL at random moments, many times, and checks
+after every kill that notes.json and the sync copy wispen.json still read as whole JSON arrays
+holding every note, and that settings.json still reads as a whole object.
+
+  crash_consistency.py loop <wispen_save_loop> [kills]
+      the storage alone, saving in a tight loop: nearly every kill lands inside a write
+  crash_consistency.py program <wispen> [runs]
+      the real program with a few hundred notes, sync_interval 5 and a sync folder; each run
+      is killed around its first autosave, after the notes file was hand-compacted so that the
+      save really rewrites it
+"""
+
+import json
+import os
+import random
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+NOTES = 300
+START_LIMIT_S = 30
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def private_world(root):
+    env = dict(os.environ)
+    env["APPDATA"] = os.path.join(root, "AppData")
+    env["HOME"] = os.path.join(root, "home")
+    env["XDG_CONFIG_HOME"] = os.path.join(root, "config")
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    for key in ("APPDATA", "HOME", "XDG_CONFIG_HOME"):
+        os.makedirs(env[key], exist_ok=True)
+    return env
+
+
+def read_array(path, ids, what):
+    try:
+        with open(path, "rb") as f:
+            data = json.loads(f.read().decode("utf-8"))
+    except (OSError, ValueError) as error:
+        fail("%s does not read after a kill: %s" % (what, error))
+    if not isinstance(data, list):
+        fail("%s is not an array after a kill" % what)
+    found = [record.get("id") for record in data if isinstance(record, dict)]
+    if sorted(found) != sorted(ids):
+        fail("%s holds %d notes of %d after a kill" % (what, len(set(found) & set(ids)), len(ids)))
+
+
+def read_object(path, what):
+    try:
+        with open(path, "rb") as f:
+            data = json.loads(f.read().decode("utf-8"))
+    except (OSError, ValueError) as error:
+        fail("%s does not read after a kill: %s" % (what, error))
+    if not isinstance(data, dict):
+        fail("%s is not an object after a kill" % what)
+    return data
+
+
+def leftovers(folder, names):
+    return [n for n in os.listdir(folder) if n not in names and not n.startswith(".")]
+
+
+def wait_for_line(process, expected):
+    deadline = time.monotonic() + START_LIMIT_S
+    line = process.stdout.readline()
+    if expected not in line or time.monotonic() > deadline:
+        process.kill()
+        fail("the saving process did not start: %r" % line)
+
+
+def run_loop(helper, kills):
+    with tempfile.TemporaryDirectory() as root:
+        env = private_world(root)
+        data = os.path.join(env["APPDATA"], "Wispen")
+        sync = os.path.join(root, "sync")
+        os.makedirs(sync)
+        ids = ["note-%d" % i for i in range(NOTES)]
+        rounds_seen = set()
+        for kill in range(kills):
+            process = subprocess.Popen([helper, str(NOTES), sync], env=env, stdout=subprocess.PIPE, text=True)
+            wait_for_line(process, "ready")
+            time.sleep(random.uniform(0.0, 0.25))
+            process.send_signal(signal.SIGKILL)
+            process.wait()
+            read_array(os.path.join(data, "notes.json"), ids, "notes.json")
+            read_array(os.path.join(sync, "wispen.json"), ids, "wispen.json")
+            read_object(os.path.join(data, "settings.json"), "settings.json")
+            with open(os.path.join(data, "notes.json"), encoding="utf-8") as f:
+                rounds_seen.add(json.load(f)[0]["content"].split("\n")[0])
+        stray = leftovers(data, {"notes.json", "settings.json"}) + leftovers(sync, {"wispen.json"})
+        print("kills survived: %d; distinct saved rounds seen: %d; temporary files left by kills: %d"
+              % (kills, len(rounds_seen), len(stray)))
+
+
+def note_records():
+    records = []
+    for i in range(NOTES):
+        records.append({
+            "id": "00000000-0000-4000-8000-%012d" % i,
+            "x": 100 + (i % 40) * 10, "y": 100 + (i // 40) * 10, "w": 270, "h": 260,
+            "color": "#3d2e6e", "opacity": 0.92, "title": "Note %d" % i,
+            "content": ("line of text %d\n" % i) * 20, "mode": "text" if i % 2 else "checklist",
+            "checklist": [{"text": "item %d" % j, "checked": j % 2 == 0} for j in range(5)],
+            "created": "2024-01-01T00:00:00", "visible": i % 3 != 0, "reminder": None,
+            "reminder_fired": False,
+        })
+    return records
+
+
+def compact(path, records):
+    # A hand-compacted file holds the same notes in another layout, so the next save rewrites it.
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(records, f, separators=(",", ":"))
+
+
+def run_program(program, runs):
+    with tempfile.TemporaryDirectory() as root:
+        env = private_world(root)
+        data = os.path.join(env["APPDATA"], "Wispen")
+        sync = os.path.join(root, "sync")
+        os.makedirs(data)
+        os.makedirs(sync)
+        records = note_records()
+        ids = [r["id"] for r in records]
+        port = free_port()
+        with open(os.path.join(data, "settings.json"), "w") as f:
+            json.dump({"sync_interval": 5, "instance_port": port, "sync_path": sync}, f)
+        compact(os.path.join(sync, "wispen.json"), records)
+        for run in range(runs):
+            with open(os.path.join(data, "notes.json"), encoding="utf-8") as f:
+                current = json.load(f) if run else records
+            compact(os.path.join(data, "notes.json"), current)
+            compact(os.path.join(sync, "wispen.json"), current)
+            log = open(os.path.join(root, "run%d.log" % run), "w")
+            process = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
+            # The first autosave comes five seconds after the controller is built; building
+            # the notes takes a moment of its own, so the kills are spread around that save.
+            time.sleep(random.uniform(4.5, 6.5))
+            if process.poll() is not None:
+                fail("the program ended by itself with status %d" % process.returncode)
+            process.send_signal(signal.SIGKILL)
+            process.wait()
+            log.close()
+            read_array(os.path.join(data, "notes.json"), ids, "notes.json")
+            read_array(os.path.join(sync, "wispen.json"), ids, "wispen.json")
+            read_object(os.path.join(data, "settings.json"), "settings.json")
+        settings = read_object(os.path.join(data, "settings.json"), "settings.json")
+        if settings.get("instance_port") != port or settings.get("sync_interval") != 5:
+            fail("the settings lost a value: %r" % settings)
+        stray = leftovers(data, {"notes.json", "settings.json"}) + leftovers(sync, {"wispen.json"})
+        print("kills survived: %d of the real program with %d notes; temporary files left by kills: %d"
+              % (runs, NOTES, len(stray)))
+
+
+def main():
+    if len(sys.argv) < 3:
+        fail(__doc__)
+    mode, binary = sys.argv[1], sys.argv[2]
+    count = int(sys.argv[3]) if len(sys.argv) > 3 else (40 if mode == "loop" else 10)
+    if mode == "loop":
+        run_loop(binary, count)
+    elif mode == "program":
+        run_program(binary, count)
+    else:
+        fail(__doc__)
+
+
+if __name__ == "__main__":
+    main()
