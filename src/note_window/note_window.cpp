@@ -12,6 +12,8 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <limits>
+
 #include "note_window/check_item.h"
 #include "note_window/note_colours.h"
 #include "note_window/note_host.h"
@@ -123,6 +125,9 @@ QWidget* NoteWindow::_build_header() {
     _title->setPlaceholderText(QStringLiteral("Title…"));
     _title->setFrame(false);
     _title->setCursor(Qt::IBeamCursor);
+    // A line edit cuts its text to 32767 characters by default; a longer title in a
+    // hand-edited file would lose its end at the next save.
+    _title->setMaxLength(std::numeric_limits<int>::max());
     row->addWidget(_title, 1);
 
     _bell_btn = header_button(QStringLiteral("⊙"), _header);
