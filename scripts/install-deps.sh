@@ -8,7 +8,8 @@ packages=(
   libgl-dev
   nlohmann-json3-dev
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-symbola
+  clang libclang-rt-14-dev python3
 )
 
 missing=()

@@ -91,3 +91,94 @@ e2e_wait_until() {
   done
   return 1
 }
+
+# The main window is the program's 320 x 480 window called Wispen; the notes share the title
+# but not the size, so the size tells them apart.
+e2e_main_window() {
+  local seconds=${1:-10} id
+  for _ in $(seq $((seconds * 10))); do
+    for id in $(xdotool search --onlyvisible --name '^Wispen$' 2>/dev/null); do
+      case "$(e2e_window_size "$id")" in
+        320x480) echo "$id"; return 0 ;;
+      esac
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+e2e_is_mapped() {
+  xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+# The tray icon is a window the program hands to the tray: a child of trayer's window whose
+# class is the program's.
+e2e_tray_icon() {
+  local seconds=${1:-10} id
+  for _ in $(seq $((seconds * 10))); do
+    for id in $(xdotool search --class '^wispen$' 2>/dev/null); do
+      if xwininfo -id "$id" -children 2>/dev/null >/dev/null && e2e_is_mapped "$id" \
+        && [ "$(e2e_window_size "$id")" != "320x480" ] && e2e_parent_is_tray "$id"; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+e2e_parent_is_tray() {
+  local id=$1
+  # trayer puts each icon into a socket window of its own inside its panel
+  for _ in 1 2 3 4; do
+    id=$(xwininfo -id "$id" -tree 2>/dev/null | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    [ -n "$id" ] || return 1
+    xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"trayer"' && return 0
+  done
+  return 1
+}
+
+# Opens the tray icon's menu with a right click and picks the entry `$1` counted from the
+# bottom (1 = Quit) with the keyboard.
+e2e_tray_menu_from_bottom() {
+  local icon=$1 steps=$2
+  eval "$(xdotool getwindowgeometry --shell "$icon")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+  sleep 0.8
+  for _ in $(seq "$steps"); do
+    xdotool key Up
+    sleep 0.1
+  done
+  xdotool key Return
+}
+
+# Waits for the program to end and keeps its exit status in E2E_STATUS.
+e2e_wait_exit() {
+  local pid=$1 seconds=${2:-10}
+  for _ in $(seq $((seconds * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      E2E_STATUS=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Prints the id of a shown window of the program with the given size (e.g. 270x260).
+e2e_window_sized() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Wispen$' 2>/dev/null); do
+    if [ "$(e2e_window_size "$id")" = "$1" ]; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+e2e_is_hidden() {
+  ! e2e_is_mapped "$1"
+}
