@@ -149,7 +149,11 @@ void WispenApp::_show_tray_message(const QString& title, const QString& text, in
 void WispenApp::_quit() {
     _do_save();
     tray->hide();
-    QApplication::quit();
+    // QApplication::quit() would first ask every window to close and give up at the first that
+    // refuses. The main window always refuses (closing it only hides it), so whether the
+    // program ended would depend on the order Qt happens to visit the windows in. The notes
+    // are saved already; ending the loop directly always ends the program.
+    QCoreApplication::exit(0);
 }
 
 void WispenApp::new_note_dialog() {

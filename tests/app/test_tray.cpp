@@ -154,7 +154,9 @@ void TestTray::new_wisp_entry_opens_the_new_note_dialog() {
 void TestTray::quit_saves_hides_the_icon_and_ends() {
     AppDataDir data;
     WispenApp app;
-    app._create_note();
+    // Shown notes and the main window that refuses to close must not hold the quit back.
+    for (int i = 0; i < 5; ++i)
+        app._create_note();
     QVERIFY(!QFile::exists(data.notes_file()));
 
     int balloons = 0;
@@ -171,7 +173,7 @@ void TestTray::quit_saves_hides_the_icon_and_ends() {
     QCOMPARE(QCoreApplication::exec(), 0);
 
     QVERIFY(!app.tray->isVisible());
-    QCOMPARE(read_json(data.notes_file()).size(), 1u);
+    QCOMPARE(read_json(data.notes_file()).size(), 5u);
     QVERIFY(read_json(data.settings_file())["last_saved"].is_string());
     app.main_win->close();
     QCOMPARE(balloons, 0);
