@@ -17,6 +17,10 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Every fuzz target for FUZZ_SECONDS (default 30) each, built with clang into $(BUILD)/fuzz.
+fuzz: deps
+	FUZZ_BUILD=$(CURDIR)/$(BUILD)/fuzz FUZZ_SECONDS=$${FUZZ_SECONDS:-30} ./fuzz/run.sh
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

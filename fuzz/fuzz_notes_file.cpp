@@ -66,6 +66,16 @@ void check_kept_text(const Json& record, const Json& exported, const char* key, 
         FUZZ_CHECK(exported.at(key) == *stored, what);
 }
 
+// The text area stores lines, not line-end characters: whatever ended a line in the file
+// comes back as a line feed, which is how the notes file separates lines.
+std::string with_line_feeds(const std::string& text) {
+    QString lines = QString::fromStdString(text);
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QChar end : {QChar(u'\r'), QChar(0x2028), QChar(0x2029)})
+        lines.replace(end, QLatin1Char('\n'));
+    return lines.toStdString();
+}
+
 void check_record_kept(const Json& record, const Json& exported) {
     FUZZ_CHECK(exported.size() == 15, "a window does not export fifteen fields");
     auto item = exported.begin();
@@ -86,7 +96,10 @@ void check_record_kept(const Json& record, const Json& exported) {
         FUZZ_CHECK(exported["id"] == *id, "a stored id was not kept");
     check_kept_text(record, exported, "created", "a stored creation time was not kept");
     check_kept_text(record, exported, "title", "a stored title was not kept");
-    check_kept_text(record, exported, "content", "a stored content was not kept");
+    const Json* content = field(record, "content");
+    if (content && content->is_string())
+        FUZZ_CHECK(exported["content"].get<std::string>() == with_line_feeds(content->get<std::string>()),
+                   "a stored content was not kept");
     check_kept_text(record, exported, "mode", "a stored mode was not kept");
     check_kept_text(record, exported, "reminder", "a stored reminder was not kept");
     const Json* fired = field(record, "reminder_fired");

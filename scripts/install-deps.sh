@@ -7,7 +7,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-l10n-tools
   libgl-dev
   nlohmann-json3-dev
-  xvfb xauth openbox trayer xdotool x11-utils imagemagick
+  xvfb xauth openbox trayer xdotool x11-utils imagemagick xcompmgr
+  g++-mingw-w64-x86-64-posix dpkg-dev
   fonts-dejavu-core fonts-symbola
   clang libclang-rt-14-dev python3
 )

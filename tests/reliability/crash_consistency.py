@@ -141,9 +141,12 @@ def run_program(program, runs):
         with open(os.path.join(data, "settings.json"), "w") as f:
             json.dump({"sync_interval": 5, "instance_port": port, "sync_path": sync}, f)
         compact(os.path.join(sync, "wispen.json"), records)
+        rewritten = 0
         for run in range(runs):
-            with open(os.path.join(data, "notes.json"), encoding="utf-8") as f:
-                current = json.load(f) if run else records
+            current = records
+            if run:
+                with open(os.path.join(data, "notes.json"), encoding="utf-8") as f:
+                    current = json.load(f)
             compact(os.path.join(data, "notes.json"), current)
             compact(os.path.join(sync, "wispen.json"), current)
             log = open(os.path.join(root, "run%d.log" % run), "w")
@@ -159,12 +162,17 @@ def run_program(program, runs):
             read_array(os.path.join(data, "notes.json"), ids, "notes.json")
             read_array(os.path.join(sync, "wispen.json"), ids, "wispen.json")
             read_object(os.path.join(data, "settings.json"), "settings.json")
+            # The program's own layout is indented; the hand-compacted one is not.
+            with open(os.path.join(data, "notes.json"), "rb") as f:
+                if f.read(3) == b"[\n ":
+                    rewritten += 1
         settings = read_object(os.path.join(data, "settings.json"), "settings.json")
         if settings.get("instance_port") != port or settings.get("sync_interval") != 5:
             fail("the settings lost a value: %r" % settings)
         stray = leftovers(data, {"notes.json", "settings.json"}) + leftovers(sync, {"wispen.json"})
-        print("kills survived: %d of the real program with %d notes; temporary files left by kills: %d"
-              % (runs, NOTES, len(stray)))
+        print("kills survived: %d of the real program with %d notes (%d after the autosave had rewritten "
+              "notes.json, %d before it finished); temporary files left by kills: %d"
+              % (runs, NOTES, rewritten, runs - rewritten, len(stray)))
 
 
 def main():

@@ -54,6 +54,20 @@ def peer(port, kind, rng):
     return 1
 
 
+def listener_alive(port):
+    """The guard reads once from every connection and then resets it; a dead listener would
+    leave the connection waiting in the backlog instead."""
+    with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+        s.sendall(b"x")
+        s.settimeout(5)
+        try:
+            return s.recv(1) == b""
+        except ConnectionResetError:
+            return True
+        except socket.timeout:
+            return False
+
+
 def last_saved(data):
     try:
         return read_json(os.path.join(data, "settings.json"), "settings.json").get("last_saved")
@@ -91,6 +105,8 @@ def main(program):
                 saves.add(last_saved(data))
                 if process.poll() is not None:
                     fail("the program ended under port abuse")
+            if not listener_alive(port):
+                fail("the guard no longer reads from its port after the abuse")
             second = subprocess.run([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                     timeout=30)
             if second.returncode != 0:
