@@ -52,7 +52,9 @@ int count_entries(const char* folder) {
 int open_files() { return count_entries("/proc/self/fd"); }
 int threads() { return count_entries("/proc/self/task"); }
 
-// Connects without waiting for the guard to accept: the system completes the handshake.
+// Connects without waiting for the guard to accept: the system completes the handshake. With
+// the guard's backlog of five full, the system drops the handshake and the connect waits for
+// its retry a second later; that, not the guard, sets the pace of these tests.
 int connect_to(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in address = loopback(port);
@@ -116,12 +118,12 @@ private slots:
 void TestPortAbuse::abuse_leaves_the_guard_answering_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("peers");
-    QTest::newRow("100 connections at once, random bytes") << "random" << 100;
-    QTest::newRow("100 connections at once, closed at once") << "empty" << 100;
-    QTest::newRow("100 peers that reset after sending") << "reset" << 100;
+    QTest::newRow("50 connections at once, random bytes") << "random" << 50;
+    QTest::newRow("50 connections at once, closed at once") << "empty" << 50;
+    QTest::newRow("50 peers that reset after sending") << "reset" << 50;
     QTest::newRow("5 silent peers that stay connected") << "silent" << 5;
     QTest::newRow("5 slow peers, one byte of the signal at a time") << "slow" << 5;
-    QTest::newRow("100 peers sending the signal twice over") << "double" << 100;
+    QTest::newRow("50 peers sending the signal twice over") << "double" << 50;
     QTest::newRow("20 peers sending a megabyte each") << "flood" << 20;
 }
 
@@ -195,7 +197,7 @@ void TestPortAbuse::open_files_and_threads_stay_bounded_over_many_rounds() {
 
     int connections = 0;
     for (int round = 0; round < 10; ++round) {
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 30; ++i) {
             const int fd = connect_to(port);
             if (fd < 0)
                 continue;
@@ -208,7 +210,7 @@ void TestPortAbuse::open_files_and_threads_stay_bounded_over_many_rounds() {
         QVERIFY(raise_is_answered(port, counter));
     }
 
-    QVERIFY(connections > 500);
+    QVERIFY(connections > 250);
     QCOMPARE(open_files(), files_before);
     QCOMPARE(threads(), threads_before);
     qInfo("connections made: %d, raises answered: %d", connections, counter.count());
