@@ -12,6 +12,7 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 #include "note_window/check_item.h"
@@ -26,6 +27,9 @@ constexpr int DEFAULT_X = 120;
 constexpr int DEFAULT_Y = 120;
 constexpr int DEFAULT_W = 270;
 constexpr int DEFAULT_H = 260;
+// No screen is this large; a bigger stored side can only be a damaged or hand-edited file, and
+// taken as it stands it would make the window system allocate gigabytes for one note.
+constexpr int MAX_SIDE = 16384;
 constexpr int CORNER_RADIUS = 16;
 constexpr int HEADER_BUTTON_SIZE = 22;
 constexpr int GRIP_SIZE = 20;
@@ -73,8 +77,8 @@ NoteWindow::NoteWindow(NoteHost* app, const QString& color, const QString& text_
     if (record) {
         move(record_fields::whole_number(*record, "x").value_or(DEFAULT_X),
              record_fields::whole_number(*record, "y").value_or(DEFAULT_Y));
-        resize(record_fields::whole_number(*record, "w").value_or(DEFAULT_W),
-               record_fields::whole_number(*record, "h").value_or(DEFAULT_H));
+        resize(std::min(record_fields::whole_number(*record, "w").value_or(DEFAULT_W), MAX_SIDE),
+               std::min(record_fields::whole_number(*record, "h").value_or(DEFAULT_H), MAX_SIDE));
     } else {
         resize(DEFAULT_W, DEFAULT_H);
         _cascade_position();
@@ -182,6 +186,8 @@ QWidget* NoteWindow::_build_body(const Json* record) {
     // The saved texts go in before the change signals are connected: loading is not editing.
     if (record) {
         _title->setText(record_fields::text(*record, "title").value_or(QString()));
+        // A title longer than the header shows its beginning, as it was typed, not its end.
+        _title->setCursorPosition(0);
         _text->setPlainText(record_fields::text(*record, "content").value_or(QString()));
     }
     connect(_title, &QLineEdit::textChanged, this, &NoteWindow::_changed);

@@ -64,6 +64,7 @@ private slots:
     void unreadable_colour_becomes_the_default();
     void opacity_above_one_is_kept();
     void markup_content_stays_literal();
+    void a_long_title_shows_its_beginning();
     void window_is_a_hidden_frameless_top_level();
     void widget_tree_matches_the_header_and_body();
     void change_reports_data();
@@ -206,6 +207,12 @@ void TestNoteWindow::record_fields_are_read_data() {
     QTest::newRow("fired flag not boolean") << R"({"reminder":"2030-01-02T09:30:00","reminder_fired":"yes"})"
                                             << "reminder_fired"
                                             << "false";
+    QTest::newRow("a width no screen has is capped") << R"({"w":100000000,"h":300})"
+                                                   << "w"
+                                                   << "16384";
+    QTest::newRow("a height no screen has is capped") << R"({"w":300,"h":2000000})"
+                                                    << "h"
+                                                    << "16384";
     QTest::newRow("reminder kept beside a wrong flag")
         << R"({"reminder":"2030-01-02T09:30:00","reminder_fired":"yes"})"
         << "reminder"
@@ -307,6 +314,14 @@ void TestNoteWindow::markup_content_stays_literal() {
 
     QCOMPARE(note._text->toPlainText(), QString::fromUtf8(markup));
     QCOMPARE(note.to_dict()["content"].get<std::string>(), markup);
+}
+
+void TestNoteWindow::a_long_title_shows_its_beginning() {
+    FakeNoteHost host;
+    const Json data = record_from(R"({"title":"Ideas for the weekend and the long holiday after it"})");
+    NoteWindow note(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92, &data);
+
+    QCOMPARE(note._title->cursorPosition(), 0);
 }
 
 void TestNoteWindow::window_is_a_hidden_frameless_top_level() {
