@@ -9,8 +9,9 @@ packages=(
   nlohmann-json3-dev
   xvfb xauth openbox trayer xdotool x11-utils imagemagick xcompmgr
   g++-mingw-w64-x86-64-posix dpkg-dev
-  fonts-dejavu-core fonts-symbola
+  fonts-dejavu-core fonts-symbola fonts-wqy-microhei
   clang libclang-rt-14-dev python3
+  python3-xlib xpad
 )
 
 missing=()

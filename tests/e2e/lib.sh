@@ -133,7 +133,8 @@ e2e_parent_is_tray() {
   # trayer puts each icon into a socket window of its own inside its panel
   for _ in 1 2 3 4; do
     id=$(xwininfo -id "$id" -tree 2>/dev/null | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-    [ -n "$id" ] || return 1
+    # past the root there is no parent, and xprop without a window waits for a click
+    [ -n "$id" ] && [ "$id" != 0x0 ] || return 1
     xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"trayer"' && return 0
   done
   return 1

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The Debian package: it holds the program with its resource folder, the command, the desktop
+# entry and the icon, and the program installed from it starts and quits cleanly.
+source "$(dirname "$0")/lib.sh"
+
+build=$(cd "$(dirname "$WISPEN")" && pwd)
+command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb missing"; exit $E2E_SKIP; }
+(cd "$E2E_TMP" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$E2E_TMP/pkg" >"$E2E_TMP/cpack.log" 2>&1) \
+  || fail "cpack could not build the package"
+deb=$(ls "$E2E_TMP"/pkg/*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || fail "no .deb was made"
+
+root="$E2E_TMP/root"
+dpkg-deb -x "$deb" "$root" || fail "the package does not unpack"
+for path in usr/bin/wispen usr/share/applications/wispen.desktop usr/share/icons/hicolor/256x256/apps/wispen.png; do
+  [ -e "$root/$path" ] || fail "the package lacks /$path"
+done
+program=$(readlink -f "$root/usr/bin/wispen")
+[ -x "$program" ] || fail "/usr/bin/wispen does not lead to the program"
+[ -f "$(dirname "$program")/assets/icon.png" ] || fail "the resource folder is not beside the installed program"
+dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt's widgets library"
+
+e2e_start_desktop
+e2e_new_home package
+e2e_write_settings
+WISPEN=$program
+e2e_launch installed
+e2e_main_window 30 >/dev/null || fail "the installed program showed no main window"
+icon=$(e2e_tray_icon 10) || fail "the installed program has no tray icon"
+e2e_tray_menu_from_bottom "$icon" 1
+e2e_wait_exit "$WISPEN_PID" 10 || fail "the installed program did not quit"
+[ "$E2E_STATUS" = 0 ] || fail "the installed program quit with status $E2E_STATUS"
+echo PASS
