@@ -21,6 +21,14 @@ build: deps
 fuzz: deps
 	FUZZ_BUILD=$(CURDIR)/$(BUILD)/fuzz FUZZ_SECONDS=$${FUZZ_SECONDS:-30} ./fuzz/run.sh
 
+# The README's pictures of the real program on a virtual desktop, into docs/.
+screenshots: build
+	./scripts/screenshots.sh $(BUILD)/wispen docs
+
+# A Debian package of the program in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
