@@ -21,6 +21,11 @@ build: deps
 fuzz: deps
 	FUZZ_BUILD=$(CURDIR)/$(BUILD)/fuzz FUZZ_SECONDS=$${FUZZ_SECONDS:-30} ./fuzz/run.sh
 
+# Speed and memory against a plain Qt window and Xpad, in Release in build-bench; not part of
+# `make test`. BENCH_IDLE_SECONDS=0 leaves out the minute-long idle measurement.
+bench: deps
+	./bench/run.sh
+
 # The README's pictures of the real program on a virtual desktop, into docs/.
 screenshots: build
 	./scripts/screenshots.sh $(BUILD)/wispen docs

@@ -1,0 +1,58 @@
+// One save sequence: collecting the records, serialising, the atomic writes with fsync, and
+// the settings stamp.
+#include "bench_support.h"
+#include "note_window/note_window.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+class BenchSaving : public QObject {
+    Q_OBJECT
+
+private slots:
+    void save_after_an_edit_data() { counts(); }
+    // The save the debounce runs after typing: one note differs from the file, so the notes
+    // file is written and synced.
+    void save_after_an_edit() {
+        QFETCH(int, notes);
+        BenchApp bench(notes);
+        QVERIFY(bench.isValid());
+        NoteWindow* note = bench.app->notes.at(notes / 2);
+        int round = 0;
+        QBENCHMARK {
+            // Changed without reporting, so that only the save is measured.
+            const QSignalBlocker quiet(note->_title);
+            note->_title->setText(QStringLiteral("edit %1").arg(++round));
+            bench.app->_do_save();
+        }
+        QVERIFY(read_notes_file(bench).contains(QStringLiteral("edit %1").arg(round).toUtf8()));
+    }
+
+    void save_unchanged_data() { counts(); }
+    // The save the autosave timer runs when nothing changed: the notes file is compared and
+    // left alone; only the settings stamp is written.
+    void save_unchanged() {
+        QFETCH(int, notes);
+        BenchApp bench(notes);
+        QVERIFY(bench.isValid());
+        bench.app->_do_save();
+        QBENCHMARK {
+            bench.app->_do_save();
+        }
+    }
+
+private:
+    static void counts() {
+        QTest::addColumn<int>("notes");
+        for (int count : {100, 1000})
+            QTest::newRow(qPrintable(QString::number(count))) << count;
+    }
+
+    static QByteArray read_notes_file(const BenchApp& bench) {
+        QFile file(bench.data_file(QStringLiteral("notes.json")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+QTEST_MAIN(BenchSaving)
+#include "bench_saving.moc"

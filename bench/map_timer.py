@@ -1,0 +1,177 @@
+#!/usr/bin/python3
+"""Times a program from its spawn to the first map of its window, under the X server in DISPLAY.
+
+Listens on the root window for windows being created, follows each one, and stops at the first
+MapNotify of a window that belongs to the spawned process (by _NET_WM_PID) and has the wanted
+size. With --count-size it waits further, until that many windows of another size have been
+mapped (the notes). Then it can wait for the program to settle and report its resident memory,
+or measure the CPU time it uses while idle. Prints one line of key=value pairs.
+
+Debian's python3 is named on purpose: python3-xlib is a Debian package.
+"""
+import argparse
+import os
+import select
+import signal
+import subprocess
+import sys
+import time
+
+from Xlib import X, display
+from Xlib.error import XError
+
+
+def parse_size(text):
+    if not text:
+        return None
+    width, height = text.lower().split("x")
+    return int(width), int(height)
+
+
+def read_rss_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def read_cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        # The command name may hold spaces; the fields after it are fixed.
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+class MapWatcher:
+    def __init__(self):
+        self.disp = display.Display()
+        self.root = self.disp.screen().root
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.pid_atom = self.disp.intern_atom("_NET_WM_PID")
+        self.disp.sync()
+
+    def window_pid(self, window):
+        try:
+            prop = window.get_full_property(self.pid_atom, X.AnyPropertyType)
+        except XError:
+            return None
+        return int(prop.value[0]) if prop and len(prop.value) else None
+
+    def window_size(self, window):
+        try:
+            geometry = window.get_geometry()
+        except XError:
+            return None
+        return geometry.width, geometry.height
+
+    def follow(self, window):
+        # The window manager reparents client windows, after which the root no longer sees
+        # their maps; listening on the window itself keeps them in view.
+        try:
+            window.change_attributes(event_mask=X.StructureNotifyMask)
+        except XError:
+            pass
+
+    def wait(self, pid, size, min_size, count_size, count, deadline, max_rss_kib=0):
+        """Returns (first map time, time the count was reached, windows counted), the times as
+        perf_counter values. Gives up, returning "memory" as the count time, when the
+        program's resident memory passes max_rss_kib."""
+        first = None
+        counted = 0
+        seen = set()
+        done_at = None
+        fd = self.disp.fileno()
+        while time.perf_counter() < deadline:
+            if not self.disp.pending_events():
+                select.select([fd], [], [], 0.05)
+                if max_rss_kib and read_rss_kib(pid) > max_rss_kib:
+                    return first, "memory", counted
+            while self.disp.pending_events():
+                event = self.disp.next_event()
+                if event.type == X.CreateNotify:
+                    self.follow(event.window)
+                    self.disp.flush()
+                    continue
+                if event.type != X.MapNotify:
+                    continue
+                now = time.perf_counter()
+                window = event.window
+                if window.id in seen:
+                    continue
+                if self.window_pid(window) != pid:
+                    continue
+                seen.add(window.id)
+                got = self.window_size(window)
+                if got is None:
+                    continue
+                if first is None and (size is None or got == size) and (
+                        min_size is None or (got[0] >= min_size[0] and got[1] >= min_size[1])):
+                    first = now
+                elif count_size is not None and got == count_size:
+                    counted += 1
+                    if counted >= count:
+                        done_at = now
+                if first is not None and (count_size is None or done_at is not None):
+                    return first, done_at, counted
+        return first, done_at, counted
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--size", help="size WxH of the window to wait for, e.g. 320x480")
+    parser.add_argument("--min-size", help="or any window at least this big")
+    parser.add_argument("--count-size", help="then wait for --count windows of this size")
+    parser.add_argument("--count", type=int, default=0)
+    parser.add_argument("--settle", type=float, default=0.0,
+                        help="seconds to wait after the map before reading the memory")
+    parser.add_argument("--idle", type=float, default=0.0,
+                        help="then seconds over which to measure CPU time")
+    parser.add_argument("--timeout", type=float, default=300.0)
+    parser.add_argument("--max-rss-mib", type=int, default=0,
+                        help="stop the program when its resident memory passes this")
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    args = parser.parse_args()
+    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    if not command:
+        parser.error("no command given")
+
+    watcher = MapWatcher()
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        first, done_at, counted = watcher.wait(
+            process.pid, parse_size(args.size), parse_size(args.min_size),
+            parse_size(args.count_size), args.count, start + args.timeout, args.max_rss_mib * 1024)
+        if done_at == "memory":
+            print(f"error=memory after_s={time.perf_counter() - start:.1f} counted={counted}")
+            return 1
+        if first is None or (args.count_size and done_at is None):
+            print(f"error=timeout counted={counted}")
+            return 1
+        result = {"map_ms": f"{(first - start) * 1000:.1f}"}
+        if done_at is not None:
+            result["all_ms"] = f"{(done_at - start) * 1000:.1f}"
+        if args.settle > 0:
+            time.sleep(args.settle)
+            result["rss_kib"] = str(read_rss_kib(process.pid))
+        if args.idle > 0:
+            ticks_per_s = os.sysconf("SC_CLK_TCK")
+            before = read_cpu_ticks(process.pid)
+            time.sleep(args.idle)
+            used = read_cpu_ticks(process.pid) - before
+            result["cpu_ms"] = f"{used * 1000 / ticks_per_s:.0f}"
+            result["cpu_pct"] = f"{used / ticks_per_s / args.idle * 100:.3f}"
+        print(" ".join(f"{key}={value}" for key, value in result.items()))
+        return 0
+    finally:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""Prints the table of `make bench` from the "name value" lines that bench/run.sh collected."""
+import argparse
+import statistics
+import sys
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("results")
+    parser.add_argument("--runs", type=int)
+    parser.add_argument("--idle", type=float)
+    parser.add_argument("--build")
+    args = parser.parse_args()
+
+    samples = {}
+    failures = {}
+    with open(args.results) as results:
+        for line in results:
+            parts = line.split()
+            if parts and parts[0] == "load1000_failed":
+                failures[parts[0]] = parts[1] if len(parts) > 1 else "?"
+            elif len(parts) == 2 and parts[1]:
+                samples.setdefault(parts[0], []).append(float(parts[1]))
+
+    def median(name):
+        values = samples.get(name)
+        return statistics.median(values) if values else None
+
+    build = args.build
+    desk = "source scripts/desktop.sh; desktop_start; "
+    data = f"{build}/bench/make_data_folder $APPDATA/Wispen {{n}} $((20000+RANDOM%20000)); "
+    timer = "/usr/bin/python3 bench/map_timer.py"
+    start_cmd = desk + data + timer + " --size 320x480 {wait}--settle 2 -- {prog}"
+    qtest = f"QT_QPA_PLATFORM=offscreen {build}/bench/{{exe}} {{fn}}:{{n}} -iterations 10"
+
+    rows = []
+
+    def notes_wait(notes):
+        return f"--count-size 270x260 --count {notes} " if notes else ""
+
+    def row(what, value, unit, baseline, target, met, command):
+        rows.append((what, value, unit, baseline, target, met, command))
+
+    def fmt(value, digits=1):
+        return "-" if value is None else f"{value:.{digits}f}"
+
+    def check(ok):
+        return "-" if ok is None else ("met" if ok else "MISSED")
+
+    floor_map = median("floor_map")
+    xpad_map = median("xpad_map")
+    n = len(samples.get("floor_map", []))
+    for notes, limit in ((0, 1.3), (100, 3.0)):
+        value = median(f"wispen{notes}_map")
+        ratio = value / floor_map if value and floor_map else None
+        row(f"Start-up to main window mapped, {notes} notes (median of {n})", fmt(value), "ms",
+            f"floor {fmt(floor_map)} ms", f"<= {limit} x floor",
+            f"{check(None if ratio is None else ratio <= limit)} ({fmt(ratio, 2)} x)",
+            start_cmd.format(n=notes, prog=f"{build}/wispen", wait=notes_wait(notes)))
+    if xpad_map is not None:
+        value = median("wispen0_map")
+        row("Start-up, Wispen 0 notes vs Xpad", fmt(value), "ms", f"xpad {fmt(xpad_map)} ms",
+            "faster than Xpad", f"{check(value < xpad_map)} ({fmt(value / xpad_map, 2)} x)",
+            desk + timer + " --min-size 100x100 --settle 2 -- xpad   (fresh HOME)")
+    row("Start-up of the floor (QMainWindow 320x480)", fmt(floor_map), "ms", "-", "baseline", "-",
+        start_cmd.format(n=0, prog=f"{build}/bench/bench_floor_window", wait=""))
+
+    floor_rss = median("floor_rss")
+    for notes, limit in ((0, 1.3), (100, None)):
+        value = median(f"wispen{notes}_rss")
+        ratio = value / floor_rss if value and floor_rss else None
+        row(f"Resident memory 2 s after the map, {notes} notes", fmt(value and value / 1024),
+            "MiB", f"floor {fmt(floor_rss and floor_rss / 1024)} MiB",
+            f"<= {limit} x floor" if limit else "(no target)",
+            (f"{check(None if ratio is None else ratio <= limit)} " if limit else "")
+            + f"({fmt(ratio, 2)} x)", start_cmd.format(n=notes, prog=f"{build}/wispen", wait=notes_wait(notes)))
+    if xpad_map is not None:
+        value = median("xpad_rss")
+        row("Resident memory of Xpad (peer)", fmt(value and value / 1024), "MiB",
+            f"floor {fmt(floor_rss and floor_rss / 1024)} MiB", "(peer)",
+            f"({fmt(value / floor_rss if value and floor_rss else None, 2)} x)", "as Xpad start-up")
+
+    typing_limits = {10: None, 100: 4.0, 1000: 16.0}
+    for notes, limit in typing_limits.items():
+        value = median(f"keystroke_{notes}")
+        row(f"Typing: one title keystroke to list rebuilt, {notes} notes", fmt(value, 2), "ms", "-",
+            f"<= {limit:g} ms" if limit else "(no target)",
+            check(None if value is None or limit is None else value <= limit),
+            qtest.format(exe="bench_typing", fn="keystroke", n=notes))
+    for notes, limit in ((100, 5.0), (1000, 30.0)):
+        value = median(f"save_after_an_edit_{notes}")
+        row(f"Saving: one save sequence after an edit, {notes} notes", fmt(value, 2), "ms", "-",
+            f"<= {limit:g} ms", check(None if value is None else value <= limit),
+            qtest.format(exe="bench_saving", fn="save_after_an_edit", n=notes))
+    for notes in (100, 1000):
+        value = median(f"save_unchanged_{notes}")
+        row(f"Saving: autosave with nothing changed, {notes} notes", fmt(value, 2), "ms", "-",
+            "(no target)", "-", qtest.format(exe="bench_saving", fn="save_unchanged", n=notes))
+
+    idle = median("idle_wispen")
+    if idle is not None:
+        row(f"Idle: CPU over {args.idle:g} s, 20 notes", fmt(idle, 3), "% of a core",
+            f"floor {fmt(median('idle_floor'), 3)} %", "< 0.1 %", check(idle < 0.1),
+            desk + "(20 notes) " + timer
+            + f" --size 320x480 --count-size 270x260 --count 20 --settle 3 --idle {args.idle:g} -- {build}/wispen")
+    load = median("load1000")
+    if load is None and "load1000_failed" in failures:
+        load_note = "stopped: " + failures["load1000_failed"].replace(",", " ")
+    else:
+        load_note = f"({fmt(load / floor_map if load and floor_map else None, 0)} x floor)"
+    row("Loading: start to all 1000 notes mapped", fmt(load and load / 1000, 2), "s",
+        f"floor start-up {fmt(floor_map)} ms", "(no target)",
+        load_note,
+        desk + "(1000 notes) " + timer + f" --max-rss-mib 4096 --size 320x480 --count-size 270x260 --count 1000 -- {build}/wispen")
+
+    headers = ("Measurement", "Value", "Unit", "Baseline", "Target", "Result", "Command")
+    widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(6)]
+    line = lambda r: " | ".join(str(r[i]).ljust(widths[i]) for i in range(6)) + " | " + r[6]
+    print(line(headers))
+    print("-+-".join("-" * w for w in widths) + "-+-" + "-" * 7)
+    for r in rows:
+        print(line(r))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# `make bench`: builds the program and the benchmarks in Release in a tree of their own, runs
+# every measurement on a throw-away X desktop and prints one table, each row with the command
+# that reproduces it. Figures are ratios against a baseline measured in the same run, because
+# the machines are shared and noisy.
+#
+#   BENCH_BUILD          build tree (default build-bench)
+#   BENCH_RUNS           start-up samples per program after one warm-up (default 7)
+#   BENCH_IDLE_SECONDS   length of the idle measurement; 0 leaves the row out (default 60)
+#   BENCH_LOAD_RUNS      samples of loading 1000 notes (default 1; it takes a while)
+#   BENCH_LOAD_MAX_MIB   the loading run is stopped when Wispen's resident memory passes this
+#                        (default 4096), so that a shared machine is not driven out of memory
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${BENCH_BUILD:-$ROOT/build-bench}
+RUNS=${BENCH_RUNS:-7}
+IDLE_SECONDS=${BENCH_IDLE_SECONDS:-60}
+LOAD_RUNS=${BENCH_LOAD_RUNS:-1}
+LOAD_MAX_MIB=${BENCH_LOAD_MAX_MIB:-4096}
+PY=/usr/bin/python3 # python3-xlib is a Debian package; a python3 of another origin lacks it
+TIMER="$ROOT/bench/map_timer.py"
+
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DWISPEN_BENCH=ON -DWISPEN_FUZZ_SMOKE=OFF >/dev/null
+cmake --build "$BUILD" -j 2 --target wispen bench_floor_window make_data_folder bench_typing bench_saving >/dev/null
+
+WORK=$(mktemp -d -p "$BUILD" bench-run.XXXXXX)
+# The benchmarks' data folders live on the build tree's disk, so that fsync costs what it costs.
+export TMPDIR="$WORK"
+RESULTS="$WORK/results"
+: >"$RESULTS"
+
+# shellcheck source=../scripts/desktop.sh
+source "$ROOT/scripts/desktop.sh"
+cleanup() {
+  desktop_stop || true
+  rm -rf "$WORK"
+}
+desktop_start
+trap cleanup EXIT
+sleep 0.5
+
+FLOOR="$BUILD/bench/bench_floor_window"
+WISPEN="$BUILD/wispen"
+HAVE_XPAD=0
+command -v xpad >/dev/null && HAVE_XPAD=1
+
+# A fresh home and data folder per run, with a port no other run uses, so runs never meet
+# each other's files or single-instance lock.
+fresh_home() {
+  local notes=$1 dir
+  dir=$(mktemp -d -p "$WORK" home.XXXXXX)
+  export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_DATA_HOME="$dir/home/.local/share"
+  export APPDATA="$dir/appdata"
+  mkdir -p "$HOME"
+  "$BUILD/bench/make_data_folder" "$APPDATA/Wispen" "$notes" $((20000 + RANDOM % 20000))
+}
+
+record() { echo "$1 $2" >>"$RESULTS"; }
+
+# One start-up sample: the time to the main window's first map and the resident memory once
+# the program has settled.
+startup_sample() {
+  local name=$1 notes=$2 keep=$3 out
+  shift 3
+  fresh_home "$notes"
+  if ! out=$("$PY" "$TIMER" --timeout 60 --settle 2 "$@"); then
+    echo "  $name: $out" >&2
+    return 0
+  fi
+  if [ "$keep" = 1 ]; then
+    record "${name}_map" "$(sed -n 's/.*map_ms=\([0-9.]*\).*/\1/p' <<<"$out")"
+    record "${name}_rss" "$(sed -n 's/.*rss_kib=\([0-9]*\).*/\1/p' <<<"$out")"
+  fi
+}
+
+run_startups() {
+  local keep=$1
+  startup_sample floor 0 "$keep" --size 320x480 -- "$FLOOR"
+  startup_sample wispen0 0 "$keep" --size 320x480 -- "$WISPEN"
+  # Memory is read once every note is on screen.
+  startup_sample wispen100 100 "$keep" --size 320x480 --count-size 270x260 --count 100 -- "$WISPEN"
+  # Xpad's first pad is its main window; its tray icon is smaller than any pad.
+  [ "$HAVE_XPAD" = 1 ] && startup_sample xpad 0 "$keep" --min-size 100x100 -- xpad
+  return 0
+}
+
+echo "Start-up and memory: 1 warm-up and $RUNS samples of each program, interleaved" >&2
+run_startups 0
+for ((i = 1; i <= RUNS; i++)); do
+  run_startups 1
+done
+
+echo "Loading: $LOAD_RUNS sample(s) of 1000 notes" >&2
+for ((i = 1; i <= LOAD_RUNS; i++)); do
+  fresh_home 1000
+  out=$("$PY" "$TIMER" --timeout 900 --max-rss-mib "$LOAD_MAX_MIB" --size 320x480 --count-size 270x260 --count 1000 -- "$WISPEN") \
+    && record load1000 "$(sed -n 's/.*all_ms=\([0-9.]*\).*/\1/p' <<<"$out")" \
+    || { echo "  load: $out" >&2; record load1000_failed "$(tr ' ' ',' <<<"$out")"; }
+done
+
+if [ "$IDLE_SECONDS" != 0 ]; then
+  echo "Idle: ${IDLE_SECONDS} s of Wispen with 20 notes and of the floor, side by side" >&2
+  fresh_home 20
+  "$PY" "$TIMER" --size 320x480 --count-size 270x260 --count 20 --settle 3 --idle "$IDLE_SECONDS" \
+    -- "$WISPEN" >"$WORK/idle_wispen" &
+  idle_pid=$!
+  fresh_home 0
+  "$PY" "$TIMER" --size 320x480 --settle 3 --idle "$IDLE_SECONDS" -- "$FLOOR" >"$WORK/idle_floor"
+  wait "$idle_pid" || true
+  record idle_wispen "$(sed -n 's/.*cpu_pct=\([0-9.]*\).*/\1/p' "$WORK/idle_wispen")"
+  record idle_floor "$(sed -n 's/.*cpu_pct=\([0-9.]*\).*/\1/p' "$WORK/idle_floor")"
+fi
+
+echo "Typing and saving: in-process, Qt Test benchmarks" >&2
+export QT_QPA_PLATFORM=offscreen
+# A fixed number of rounds: Qt Test's own choice of rounds can run for minutes.
+for bench in bench_typing bench_saving; do
+  (cd "$WORK" && "$BUILD/bench/$bench" -iterations 10 -o "$WORK/$bench.csv,csv" -o /dev/null,txt) \
+    || echo "  $bench failed" >&2
+  # "function","tag","metric",value,total,iterations
+  tr -d '"' <"$WORK/$bench.csv" | awk -F, '$3 ~ /Milliseconds/ { print $1 "_" $2, $4 }' >>"$RESULTS"
+done
+
+echo >&2
+"$PY" "$ROOT/bench/report.py" "$RESULTS" --runs "$RUNS" --idle "$IDLE_SECONDS" --build "$BUILD"
