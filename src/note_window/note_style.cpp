@@ -94,7 +94,7 @@ QString note_style_sheet(const QColor& bg_color, const QColor& txt_color) {
     sheet += style_rule(QStringLiteral("QPushButton#cl_rm"), {{QStringLiteral("background"), TRANSPARENT},
                                                               {QStringLiteral("border"), NONE},
                                                               {QStringLiteral("border-radius"), px(8)},
-                                                              {QStringLiteral("color"), veil(0.2)},
+                                                              {QStringLiteral("color"), QStringLiteral("rgba(255,255,255,0.20)")},
                                                               {QStringLiteral("font-size"), px(14)}});
     sheet += style_rule(QStringLiteral("QPushButton#cl_rm:hover"),
                         {{QStringLiteral("background"), danger(0.35)},

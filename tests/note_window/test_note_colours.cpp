@@ -145,6 +145,9 @@ void TestNoteColours::style_sheet_uses_the_mixed_colours() {
     QVERIFY(sheet.contains(
         QStringLiteral("QLineEdit#cl_edit_done { background: transparent; border: none; color: #968fb6;")));
     QVERIFY(sheet.contains(QStringLiteral("text-decoration: line-through;")));
+    QVERIFY(sheet.contains(QStringLiteral("QPushButton#cl_rm { background: transparent; border: none; "
+                                          "border-radius: 8px; color: rgba(255,255,255,0.20); "
+                                          "font-size: 14px; }")));
     // Rules that select by object name come after the general ones, so they win where both apply.
     QVERIFY(sheet.indexOf(QStringLiteral("QLineEdit {")) <
             sheet.indexOf(QStringLiteral("QLineEdit#cl_edit {")));
