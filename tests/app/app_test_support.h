@@ -1,24 +1,22 @@
 #pragma once
 
-// What the application-core tests share: a private data folder per test, a way to read the
-// diagnostic lines the program writes, and helpers for the files it keeps.
+// What the application-core tests share: a private data folder per test and helpers for the
+// files the program keeps; StdoutCapture reads the diagnostic lines it writes.
 
 #include "dialogs/modal.h"
 #include "storage/json.h"
+#include "support/stdout_capture.h"
 
 #include <QByteArray>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 // A fresh APPDATA for one test; the program's data folder is "Wispen" inside it.
 class AppDataDir {
@@ -68,46 +66,6 @@ inline Json read_json(const QString& path) {
     const QByteArray bytes = read_bytes(path);
     return Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
 }
-
-// Collects what the program writes to standard output while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture() {
-        std::fflush(stdout);
-        _file.open();
-        _saved = ::dup(STDOUT_FILENO);
-        ::dup2(_file.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { restore(); }
-
-    // Stops capturing and returns the diagnostic lines written meanwhile.
-    QStringList lines() {
-        restore();
-        _file.seek(0);
-        const QString text = QString::fromUtf8(_file.readAll());
-        // Only the program's diagnostic lines ("[Area] message"); the test library reports its
-        // warnings on the same stream.
-        static const QRegularExpression diagnostic(QStringLiteral("^\\[[A-Za-z]+\\] "));
-        QStringList diagnostics;
-        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            if (diagnostic.match(line).hasMatch())
-                diagnostics << line;
-        return diagnostics;
-    }
-
-private:
-    void restore() {
-        if (_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(_saved, STDOUT_FILENO);
-        ::close(_saved);
-        _saved = -1;
-    }
-
-    QTemporaryFile _file;
-    int _saved = -1;
-};
 
 // Answers every dialog the program runs with `result`, after `inspect` has looked at it.
 inline void answer_dialogs(int result, std::function<void(QDialog&)> inspect = {}) {

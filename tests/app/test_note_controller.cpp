@@ -214,7 +214,7 @@ void TestNoteController::loading_skips_elements_that_are_not_records() {
     QVERIFY(write_json(data.notes_file(), stored));
     StdoutCapture capture;
     WispenApp app;
-    const QStringList lines = capture.lines();
+    const QStringList lines = capture.diagnostic_lines();
     QCOMPARE(app.notes.size(), 2);
     QCOMPARE(app.notes.at(0)->note_id, QStringLiteral("a"));
     QCOMPARE(app.notes.at(1)->note_id, QStringLiteral("b"));

@@ -96,7 +96,7 @@ void TestReminderScan::due_when_now_reaches_the_moment() {
 
     StdoutCapture capture;
     app._check_reminders(moment(now, microsecond));
-    const QStringList lines = scan_lines(capture.lines());
+    const QStringList lines = scan_lines(capture.diagnostic_lines());
 
     QStringList expected{QStringLiteral("[Reminder] Checking 'Dentist' due=2030-05-01 12:00:00 now=") +
                          now_text};
@@ -129,7 +129,7 @@ void TestReminderScan::fired_note_never_fires_again_also_after_reload() {
     Recorder recorder(reloaded);
     StdoutCapture capture;
     reloaded._check_reminders(moment(DUE.addDays(1)));
-    QVERIFY(scan_lines(capture.lines()).isEmpty());
+    QVERIFY(scan_lines(capture.diagnostic_lines()).isEmpty());
     QVERIFY(recorder.messages.isEmpty());
 }
 
@@ -148,7 +148,7 @@ void TestReminderScan::due_notes_fire_in_list_order() {
         {QStringLiteral("Wispen Reminder"), QStringLiteral("Reminder: First"), 6000},
         {QStringLiteral("Wispen Reminder"), QStringLiteral("Reminder: Second"), 6000}};
     QCOMPARE(recorder.messages, expected);
-    QCOMPARE(scan_lines(capture.lines()).filter(QStringLiteral("FIRING")),
+    QCOMPARE(scan_lines(capture.diagnostic_lines()).filter(QStringLiteral("FIRING")),
              (QStringList{"[Reminder] FIRING for 'First'", "[Reminder] FIRING for 'Second'"}));
     QVERIFY(app.notes.at(0)->reminder_fired());
     QVERIFY(!app.notes.at(1)->reminder_fired());
@@ -177,7 +177,7 @@ void TestReminderScan::unreadable_text_is_reported_every_scan_and_never_fires() 
     StdoutCapture capture;
     app._check_reminders(moment(DUE));
     app._check_reminders(moment(DUE.addDays(400)));
-    const QStringList lines = scan_lines(capture.lines());
+    const QStringList lines = scan_lines(capture.diagnostic_lines());
 
     QCOMPARE(lines.filter(QStringLiteral("Could not parse")),
              (QStringList{"[Reminder] Could not parse: 'next tuesday'",
@@ -216,7 +216,7 @@ void TestReminderScan::display_title() {
     QCOMPARE(recorder.messages.first().text, message);
     // The diagnostics show the title exactly as typed.
     QCOMPARE(
-        scan_lines(capture.lines()),
+        scan_lines(capture.diagnostic_lines()),
         (QStringList{"[Reminder] Checking '" + title + "' due=2030-05-01 12:00:00 now=2030-05-01 12:00:00",
                      "[Reminder] FIRING for '" + title + "'"}));
 }
@@ -241,7 +241,7 @@ void TestReminderScan::notes_without_a_pending_reminder_are_skipped() {
     Recorder recorder(app);
     StdoutCapture capture;
     app._check_reminders(moment(DUE));
-    QVERIFY(scan_lines(capture.lines()).isEmpty());
+    QVERIFY(scan_lines(capture.diagnostic_lines()).isEmpty());
     QVERIFY(recorder.messages.isEmpty());
 }
 

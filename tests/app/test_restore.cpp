@@ -89,7 +89,7 @@ void TestRestore::restore() {
 
     StdoutCapture capture;
     WispenApp app;
-    const QStringList lines = capture.lines();
+    const QStringList lines = capture.diagnostic_lines();
 
     QCOMPARE(note_ids(app), restored_ids);
     for (const NoteWindow* note : app.notes) {
@@ -130,7 +130,7 @@ void TestRestore::no_sync_folder_means_no_restore() {
     QVERIFY(write_json(data.sync_file(), Json::array({sync_record("a")})));
     StdoutCapture capture;
     WispenApp app;
-    QVERIFY(capture.lines().isEmpty());
+    QVERIFY(capture.diagnostic_lines().isEmpty());
     QVERIFY(app.notes.isEmpty());
     QVERIFY(!QFile::exists(data.notes_file()));
 }
@@ -155,7 +155,7 @@ void TestRestore::unreadable_sync_copy_is_reported() {
 
     StdoutCapture capture;
     WispenApp app;
-    const QStringList lines = capture.lines();
+    const QStringList lines = capture.diagnostic_lines();
     QVERIFY(app.notes.isEmpty());
     QCOMPARE(lines.filter(RESTORE_FAILURE).size(), 1);
     QVERIFY(lines.filter(RESTORE_FAILURE).first().size() > RESTORE_FAILURE.size());

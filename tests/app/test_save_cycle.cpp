@@ -65,7 +65,7 @@ void TestSaveCycle::save_sequence_writes_notes_settings_and_sync_copy() {
 
     StdoutCapture capture;
     app._do_save();
-    QVERIFY(capture.lines().isEmpty());
+    QVERIFY(capture.diagnostic_lines().isEmpty());
 
     const Json notes = read_json(data.notes_file());
     QCOMPARE(notes.size(), 2u);
@@ -113,7 +113,7 @@ void TestSaveCycle::failures_do_not_stop_the_sequence() {
 
     StdoutCapture capture;
     app._do_save();
-    QCOMPARE(storage_failures(capture.lines()), expected_failures);
+    QCOMPARE(storage_failures(capture.diagnostic_lines()), expected_failures);
 
     QCOMPARE(read_json(data.notes_file()).size(), notes_fails ? 0u : 1u);
     QCOMPARE(read_json(data.settings_file()).contains("last_saved"), !settings_fails);
@@ -150,7 +150,7 @@ void TestSaveCycle::no_usable_sync_folder() {
 
     StdoutCapture capture;
     app._do_save();
-    QVERIFY(capture.lines().isEmpty());
+    QVERIFY(capture.diagnostic_lines().isEmpty());
     QCOMPARE(read_json(data.notes_file()).size(), 1u);
     QVERIFY(read_json(data.settings_file())["last_saved"].is_string());
     QVERIFY(!QFile::exists(data.sync_file()));

@@ -5,46 +5,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryFile>
-
-#include <cstdio>
-#include <unistd.h>
 
 #include "dialogs/modal.h"
 #include "note_window/fake_note_host.h"
+#include "support/stdout_capture.h"
 
 namespace {
-// What the program writes to standard output while it is alive, read back at the end.
-class StdoutCapture {
-public:
-    StdoutCapture() {
-        _file.open();
-        std::fflush(stdout);
-        _saved = ::dup(STDOUT_FILENO);
-        ::dup2(_file.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { restore(); }
-
-    QString text() {
-        restore();
-        _file.seek(0);
-        return QString::fromUtf8(_file.readAll());
-    }
-
-private:
-    void restore() {
-        if (_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(_saved, STDOUT_FILENO);
-        ::close(_saved);
-        _saved = -1;
-    }
-
-    QTemporaryFile _file;
-    int _saved = -1;
-};
-
 Json reminder_record(const char* reminder, bool fired) {
     Json record = Json::object();
     record["title"] = "Dentist";

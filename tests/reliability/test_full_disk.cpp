@@ -4,7 +4,7 @@
 // Needs the right to mount (root); skipped with a message otherwise.
 
 #include "storage/file_helpers.h"
-#include "storage/stdout_capture.h"
+#include "support/stdout_capture.h"
 
 #include "storage/storage.h"
 

@@ -5,7 +5,7 @@
 #include "note_window/fake_note_host.h"
 #include "storage/file_helpers.h"
 #include "storage/sandbox.h"
-#include "storage/stdout_capture.h"
+#include "support/stdout_capture.h"
 
 #include "app/note_record_values.h"
 #include "app/setting_checks.h"

@@ -1,6 +1,6 @@
 #include "file_helpers.h"
 #include "sandbox.h"
-#include "stdout_capture.h"
+#include "support/stdout_capture.h"
 
 #include "storage/storage.h"
 
