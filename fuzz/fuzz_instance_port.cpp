@@ -7,15 +7,14 @@
 #include "fuzz_support.h"
 
 #include "single_instance/single_instance.h"
+#include "support/loopback_peer.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -31,30 +30,9 @@ long g_raises = 0;
 std::unique_ptr<SingleInstance> g_guard;
 int g_port = 0;
 
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 void send_as_peer(const char* bytes, std::size_t size, bool reset) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    FUZZ_CHECK(fd >= 0, "cannot make a peer socket");
-    const sockaddr_in address = loopback(g_port);
-    FUZZ_CHECK(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0,
-               "the guard no longer accepts connections");
+    const int fd = connect_to(g_port);
+    FUZZ_CHECK(fd >= 0, "the guard no longer accepts connections");
     std::size_t sent = 0;
     while (sent < size) {
         const ssize_t n = ::send(fd, bytes + sent, size - sent, MSG_NOSIGNAL);
@@ -62,11 +40,10 @@ void send_as_peer(const char* bytes, std::size_t size, bool reset) {
             break; // the guard may cut a long message short; that is its right
         sent += static_cast<std::size_t>(n);
     }
-    if (reset) {
-        const linger abort_now{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_now, sizeof abort_now);
-    }
-    ::close(fd);
+    if (reset)
+        close_with_reset(fd);
+    else
+        ::close(fd);
 }
 
 long raises() {
@@ -78,11 +55,8 @@ long raises() {
 // accepts the next one. So once it has ended a probe connection, every connection before the
 // probe has been dealt with in full, callback included.
 void wait_until_guard_is_past_earlier_connections() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    FUZZ_CHECK(fd >= 0, "cannot make a probe socket");
-    const sockaddr_in address = loopback(g_port);
-    FUZZ_CHECK(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0,
-               "the guard no longer accepts connections");
+    const int fd = connect_to(g_port);
+    FUZZ_CHECK(fd >= 0, "the guard no longer accepts connections");
     FUZZ_CHECK(::send(fd, "x", 1, MSG_NOSIGNAL) == 1, "cannot send the probe byte");
     pollfd entry{fd, POLLIN, 0};
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(ANSWER_LIMIT).count();

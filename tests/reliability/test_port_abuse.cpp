@@ -3,16 +3,15 @@
 // within a bounded time, and its process must not gain threads or open files for good.
 
 #include "single_instance/single_instance.h"
+#include "support/loopback_peer.h"
 
 #include <QDir>
 #include <QTest>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <netinet/in.h>
 #include <random>
 #include <sys/socket.h>
 #include <thread>
@@ -27,49 +26,12 @@ constexpr std::size_t RAISE_SIZE = sizeof(RAISE) - 1;
 // the raise itself, is well within this. It only turns a hang into a failure.
 constexpr auto ANSWER_LIMIT = std::chrono::seconds(30);
 
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 int count_entries(const char* folder) {
     return QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
 }
 
 int open_files() { return count_entries("/proc/self/fd"); }
 int threads() { return count_entries("/proc/self/task"); }
-
-// Connects without waiting for the guard to accept: the system completes the handshake. With
-// the guard's backlog of five full, the system drops the handshake and the connect waits for
-// its retry a second later; that, not the guard, sets the pace of these tests.
-int connect_to(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = loopback(port);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void close_with_reset(int fd) {
-    const linger abort_now{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_now, sizeof abort_now);
-    ::close(fd);
-}
 
 class RaiseCounter {
 public:

@@ -1,9 +1,9 @@
 #include "single_instance/single_instance.h"
+#include "support/loopback_peer.h"
 
 #include <QByteArrayList>
 #include <QTest>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -23,25 +23,6 @@ namespace {
 
 constexpr int WAIT_MS = 5000;
 
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// A port that nothing used a moment ago; each test takes its own.
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // Waits for `fd` to become readable, at most `limit_ms`.
 bool readable_within(int fd, int limit_ms) {
     pollfd entry{fd, POLLIN, 0};
@@ -51,10 +32,7 @@ bool readable_within(int fd, int limit_ms) {
 // A plain client that talks to the guard byte by byte, the way an unrelated program might.
 class Peer {
 public:
-    explicit Peer(int port) : _fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-        const sockaddr_in address = loopback(port);
-        _connected = ::connect(_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
+    explicit Peer(int port) : _fd(connect_to(port)), _connected(_fd >= 0) {}
     ~Peer() { close(); }
 
     bool connected() const { return _connected; }
@@ -69,9 +47,9 @@ public:
     // The guard may already have closed its side, so a failing send is no test failure.
     void send(const QByteArray& bytes) { ::send(_fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL); }
     void reset() {
-        linger abort{1, 0};
-        ::setsockopt(_fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        close();
+        if (_fd >= 0)
+            close_with_reset(_fd);
+        _fd = -1;
     }
     void close() {
         if (_fd >= 0)
