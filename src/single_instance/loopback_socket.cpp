@@ -25,6 +25,8 @@ namespace {
 
 using PollFd = WSAPOLLFD;
 using SockLen = int;
+// What a wait asks of a socket it waits to read from.
+constexpr short READABLE = POLLRDNORM;
 constexpr int SEND_FLAGS = 0;
 
 bool start_sockets() {
@@ -91,6 +93,7 @@ bool receive_interrupted() {
 
 using PollFd = pollfd;
 using SockLen = socklen_t;
+constexpr short READABLE = POLLIN;
 #ifdef MSG_NOSIGNAL
 // A peer that has gone away must not end the whole program with SIGPIPE.
 constexpr int SEND_FLAGS = MSG_NOSIGNAL;
@@ -210,6 +213,24 @@ int poll_within(PollFd* fds, unsigned count, int limit_ms) {
         if (ready >= 0 || !poll_interrupted())
             return ready;
     }
+}
+
+// Waits until `socket` has something to read or `wake_end` does; a wake-up wins over a socket
+// that is ready at the same time.
+Wait wait_readable_or_woken(Socket socket, Socket wake_end, int limit_ms) {
+    PollFd fds[2] = {};
+    fds[0].fd = socket;
+    fds[0].events = READABLE;
+    fds[1].fd = wake_end;
+    fds[1].events = READABLE;
+    const int ready = poll_within(fds, 2, limit_ms);
+    if (ready < 0)
+        return Wait::failed;
+    if (ready == 0)
+        return Wait::timed_out;
+    if (fds[1].revents != 0)
+        return Wait::woken;
+    return (fds[0].revents & POLLNVAL) ? Wait::failed : Wait::ready;
 }
 
 bool connect_within(Socket s, const sockaddr_in& address, int limit_ms) {
@@ -355,19 +376,7 @@ void WakeUp::fire() {
 }
 
 Wait WakeUp::wait_readable(Socket socket, int limit_ms) const {
-    PollFd fds[2] = {};
-    fds[0].fd = socket;
-    fds[0].events = POLLRDNORM;
-    fds[1].fd = _socket;
-    fds[1].events = POLLRDNORM;
-    const int ready = poll_within(fds, 2, limit_ms);
-    if (ready < 0)
-        return Wait::failed;
-    if (ready == 0)
-        return Wait::timed_out;
-    if (fds[1].revents != 0)
-        return Wait::woken;
-    return (fds[0].revents & POLLNVAL) ? Wait::failed : Wait::ready;
+    return wait_readable_or_woken(socket, _socket, limit_ms);
 }
 
 #else
@@ -402,19 +411,7 @@ void WakeUp::fire() {
 }
 
 Wait WakeUp::wait_readable(Socket socket, int limit_ms) const {
-    PollFd fds[2] = {};
-    fds[0].fd = socket;
-    fds[0].events = POLLIN;
-    fds[1].fd = _read_end;
-    fds[1].events = POLLIN;
-    const int ready = poll_within(fds, 2, limit_ms);
-    if (ready < 0)
-        return Wait::failed;
-    if (ready == 0)
-        return Wait::timed_out;
-    if (fds[1].revents != 0)
-        return Wait::woken;
-    return (fds[0].revents & POLLNVAL) ? Wait::failed : Wait::ready;
+    return wait_readable_or_woken(socket, _read_end, limit_ms);
 }
 
 #endif
