@@ -15,57 +15,24 @@ import json
 import os
 import random
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from program_support import check_notes, fail, free_port, note_records, private_world, read_json, write_compact  # noqa: E402
+
 NOTES = 300
 START_LIMIT_S = 30
 
 
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def private_world(root):
-    env = dict(os.environ)
-    env["APPDATA"] = os.path.join(root, "AppData")
-    env["HOME"] = os.path.join(root, "home")
-    env["XDG_CONFIG_HOME"] = os.path.join(root, "config")
-    env["QT_QPA_PLATFORM"] = "offscreen"
-    for key in ("APPDATA", "HOME", "XDG_CONFIG_HOME"):
-        os.makedirs(env[key], exist_ok=True)
-    return env
-
-
 def read_array(path, ids, what):
-    try:
-        with open(path, "rb") as f:
-            data = json.loads(f.read().decode("utf-8"))
-    except (OSError, ValueError) as error:
-        fail("%s does not read after a kill: %s" % (what, error))
-    if not isinstance(data, list):
-        fail("%s is not an array after a kill" % what)
-    found = [record.get("id") for record in data if isinstance(record, dict)]
-    if sorted(found) != sorted(ids):
-        fail("%s holds %d notes of %d after a kill" % (what, len(set(found) & set(ids)), len(ids)))
+    check_notes(path, ids, what + " after a kill")
 
 
 def read_object(path, what):
-    try:
-        with open(path, "rb") as f:
-            data = json.loads(f.read().decode("utf-8"))
-    except (OSError, ValueError) as error:
-        fail("%s does not read after a kill: %s" % (what, error))
+    data = read_json(path, what + " after a kill")
     if not isinstance(data, dict):
         fail("%s is not an object after a kill" % what)
     return data
@@ -107,27 +74,6 @@ def run_loop(helper, kills):
               % (kills, len(rounds_seen), len(stray)))
 
 
-def note_records():
-    records = []
-    for i in range(NOTES):
-        records.append({
-            "id": "00000000-0000-4000-8000-%012d" % i,
-            "x": 100 + (i % 40) * 10, "y": 100 + (i // 40) * 10, "w": 270, "h": 260,
-            "color": "#3d2e6e", "opacity": 0.92, "title": "Note %d" % i,
-            "content": ("line of text %d\n" % i) * 20, "mode": "text" if i % 2 else "checklist",
-            "checklist": [{"text": "item %d" % j, "checked": j % 2 == 0} for j in range(5)],
-            "created": "2024-01-01T00:00:00", "visible": i % 3 != 0, "reminder": None,
-            "reminder_fired": False,
-        })
-    return records
-
-
-def compact(path, records):
-    # A hand-compacted file holds the same notes in another layout, so the next save rewrites it.
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(records, f, separators=(",", ":"))
-
-
 def run_program(program, runs):
     with tempfile.TemporaryDirectory() as root:
         env = private_world(root)
@@ -135,20 +81,22 @@ def run_program(program, runs):
         sync = os.path.join(root, "sync")
         os.makedirs(data)
         os.makedirs(sync)
-        records = note_records()
+        records = note_records(NOTES)
         ids = [r["id"] for r in records]
         port = free_port()
         with open(os.path.join(data, "settings.json"), "w") as f:
             json.dump({"sync_interval": 5, "instance_port": port, "sync_path": sync}, f)
-        compact(os.path.join(sync, "wispen.json"), records)
+        write_compact(os.path.join(sync, "wispen.json"), records)
         rewritten = 0
         for run in range(runs):
             current = records
             if run:
                 with open(os.path.join(data, "notes.json"), encoding="utf-8") as f:
                     current = json.load(f)
-            compact(os.path.join(data, "notes.json"), current)
-            compact(os.path.join(sync, "wispen.json"), current)
+            # A hand-compacted file holds the same notes in another layout, so the next save
+            # rewrites it.
+            write_compact(os.path.join(data, "notes.json"), current)
+            write_compact(os.path.join(sync, "wispen.json"), current)
             log = open(os.path.join(root, "run%d.log" % run), "w")
             process = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
             # The first autosave comes five seconds after the controller is built; building
