@@ -22,8 +22,10 @@ namespace {
 
 constexpr char RAISE[] = "WISPEN_RAISE";
 constexpr std::size_t RAISE_SIZE = sizeof(RAISE) - 1;
-// Generous: the guard answers within milliseconds; this only turns a hang into a finding.
-constexpr auto ANSWER_LIMIT = std::chrono::seconds(10);
+// Generous: the guard answers within milliseconds, but on a loaded machine the system may drop
+// a handshake while the guard's backlog of five is full and only retry it after 1, 3 and 7
+// seconds. This only turns a real hang into a finding.
+constexpr auto ANSWER_LIMIT = std::chrono::seconds(30);
 
 std::mutex g_mutex;
 long g_raises = 0;
