@@ -1,4 +1,5 @@
 #include "file_helpers.h"
+#include "file_size_limit.h"
 #include "sandbox.h"
 #include "support/stdout_capture.h"
 
@@ -7,9 +8,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -87,21 +85,6 @@ const QByteArray HAND_EDITED_RECORD_TEXT = R"json(  {
     "checklist": [],
     "reminder": "2026-12-24T18:00:00"
   })json";
-
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &_saved);
-        rlimit lowered = _saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &_saved); }
-
-private:
-    rlimit _saved{};
-};
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "file_helpers.h"
+#include "file_size_limit.h"
 #include "sandbox.h"
 #include "support/stdout_capture.h"
 
@@ -7,9 +8,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -30,22 +28,6 @@ QByteArray layout_of(const Json& value) {
 QStringList set_aside_files(const QString& folder) {
     return entries(folder).filter(QStringLiteral("settings.json.unreadable-"));
 }
-
-// Lowers the largest file this process may write, so that a write fails half-way.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &_saved);
-        rlimit lowered = _saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &_saved); }
-
-private:
-    rlimit _saved{};
-};
 
 } // namespace
 
