@@ -3,6 +3,7 @@
 #include "app_test_support.h"
 #include "dialogs/new_note_dialog.h"
 #include "dialogs/settings_dialog.h"
+#include "note_list_rows.h"
 #include "note_window/note_window.h"
 
 #include <QFrame>
@@ -21,23 +22,6 @@ struct Balloon {
     QString text;
     int duration_ms;
 };
-
-// The rows the list holds now; rows thrown away by a rebuild are no longer in the layout.
-QList<QWidget*> rows_of(const MainWindow& window) {
-    QList<QWidget*> rows;
-    for (int i = 0; i < window._notes_list->count(); ++i)
-        if (QWidget* row = window._notes_list->itemAt(i)->widget())
-            rows.append(row);
-    return rows;
-}
-
-int hidden_badges(const MainWindow& window) {
-    int badges = 0;
-    for (QWidget* row : rows_of(window))
-        if (row->findChild<QLabel*>("hidden_badge"))
-            ++badges;
-    return badges;
-}
 
 // The widgets of a row from left to right.
 QList<QWidget*> parts_of(QWidget* row) {

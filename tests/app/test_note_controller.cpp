@@ -2,6 +2,7 @@
 #include "app/wispen_app.h"
 #include "app_test_support.h"
 #include "dialogs/new_note_dialog.h"
+#include "note_list_rows.h"
 #include "note_window/note_colours.h"
 #include "note_window/note_window.h"
 
@@ -12,22 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QList<QWidget*> rows_of(const MainWindow& window) {
-    QList<QWidget*> rows;
-    for (int i = 0; i < window._notes_list->count(); ++i)
-        if (QWidget* row = window._notes_list->itemAt(i)->widget())
-            rows.append(row);
-    return rows;
-}
-
-int hidden_badges(const MainWindow& window) {
-    int badges = 0;
-    for (QWidget* row : rows_of(window))
-        if (row->findChild<QWidget*>("hidden_badge"))
-            ++badges;
-    return badges;
-}
 
 bool debounce_running(const WispenApp& app) {
     return app._save_timer && app._save_timer->isActive();
