@@ -51,6 +51,25 @@ QVBoxLayout* CardDialog::_build_card(const QString& style, const QString& card_n
     return layout;
 }
 
+void CardDialog::_add_cancel_confirm_row(QVBoxLayout* layout, const QString& confirm_text) {
+    QWidget* card = layout->parentWidget();
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
+    cancel->setObjectName(QStringLiteral("btn_cancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    auto* confirm = new QPushButton(confirm_text, card);
+    confirm->setObjectName(QStringLiteral("btn_create"));
+    // Enter confirms what was chosen or typed, as in any dialog, instead of reaching the first
+    // button in tab order.
+    confirm->setDefault(true);
+    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+}
+
 void CardDialog::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         _drag_pos = event->globalPosition().toPoint();

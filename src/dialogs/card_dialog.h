@@ -29,6 +29,10 @@ protected:
     QVBoxLayout* _build_card(const QString& style, const QString& card_name, const QMargins& margins,
                              int spacing, const QSize& close_size);
 
+    // The closing row of the new-note and settings dialogs: "Cancel" rejects, the primary
+    // button `confirm_text` accepts and answers Enter.
+    void _add_cancel_confirm_row(QVBoxLayout* layout, const QString& confirm_text);
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

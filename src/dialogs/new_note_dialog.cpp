@@ -129,20 +129,7 @@ void NewNoteDialog::_build_content() {
     layout->addWidget(_slider);
     layout->addSpacing(24);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(10);
-    buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
-    cancel->setObjectName(QStringLiteral("btn_cancel"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    auto* create = new QPushButton(QStringLiteral("Create Wisp"), card);
-    create->setObjectName(QStringLiteral("btn_create"));
-    // Enter confirms, as in any dialog, instead of reaching the first button in tab order.
-    create->setDefault(true);
-    connect(create, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(create);
-    layout->addLayout(buttons);
+    _add_cancel_confirm_row(layout, QStringLiteral("Create Wisp"));
 }
 
 std::pair<QString, double> NewNoteDialog::get_values() const {

@@ -211,20 +211,7 @@ void SettingsDialog::_build_content() {
                                   QStringLiteral("hint"), card, true));
     layout->addStretch();
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(10);
-    buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
-    cancel->setObjectName(QStringLiteral("btn_cancel"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    auto* save = new QPushButton(QStringLiteral("Save Settings"), card);
-    save->setObjectName(QStringLiteral("btn_create"));
-    // Enter in a field saves what was typed rather than pressing the first button in tab order.
-    save->setDefault(true);
-    connect(save, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(save);
-    layout->addLayout(buttons);
+    _add_cancel_confirm_row(layout, QStringLiteral("Save Settings"));
 }
 
 void SettingsDialog::_browse() {
