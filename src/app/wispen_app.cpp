@@ -1,5 +1,7 @@
 #include "app/wispen_app.h"
 
+#include <QCoreApplication>
+
 #include "app/app_icon.h"
 #include "app/main_window.h"
 #include "app/note_record_values.h"
@@ -186,6 +188,10 @@ bool WispenApp::_create_note_from_record(const Json& record) {
         return false;
     _create_note(record_color(record, QString::fromLatin1(DEFAULT_COLOR)),
                  record_opacity(record, DEFAULT_OPACITY), &record);
+    // Loading and restoring rebuild the list once per note before the event loop runs, so the
+    // rows each rebuild throws away would pile up (half a million for a thousand notes) until
+    // start-up ends. No row button is being clicked here, so they can go at once.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
 }
 

@@ -51,6 +51,7 @@ private slots:
     void created_note_reaches_the_file_with_the_next_save();
     void loading_three_records_with_one_hidden();
     void loading_skips_elements_that_are_not_records();
+    void loading_keeps_only_the_last_rows();
     void record_values_of_the_wrong_type_data();
     void record_values_of_the_wrong_type();
     void empty_record_gives_a_shown_note();
@@ -168,6 +169,20 @@ void TestNoteController::created_note_reaches_the_file_with_the_next_save() {
     QCOMPARE(QString::fromStdString(saved[0]["id"]), note->note_id);
     QCOMPARE(saved[0]["color"], Json("#1a3d6e"));
     QCOMPARE(saved[0]["opacity"], Json(0.5));
+}
+
+void TestNoteController::loading_keeps_only_the_last_rows() {
+    AppDataDir data;
+    Json stored = Json::array();
+    for (int i = 0; i < 40; ++i)
+        stored.push_back(record(std::to_string(i).c_str(), "note"));
+    QVERIFY(write_json(data.notes_file(), stored));
+
+    WispenApp app;
+
+    // Every note rebuilt the list; the rows of the earlier rebuilds must not outlive start-up.
+    const auto rows = app.main_win->findChildren<QWidget*>(QStringLiteral("note_row"));
+    QCOMPARE(rows.size(), 40);
 }
 
 void TestNoteController::loading_three_records_with_one_hidden() {
