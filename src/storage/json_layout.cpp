@@ -82,9 +82,24 @@ void append_u_escape(QByteArray& out, unsigned unit) {
     out += buffer;
 }
 
+bool is_plain_ascii(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\';
+}
+
 void append_string(QByteArray& out, const std::string& text, TextForm form) {
     out += '"';
     for (size_t pos = 0; pos < text.size();) {
+        // Most of a note is plain ASCII, which both forms write as it is: copy a whole run at
+        // once, since saving goes through every character of every note.
+        size_t run_end = pos;
+        while (run_end < text.size() && is_plain_ascii(text[run_end]))
+            ++run_end;
+        if (run_end > pos) {
+            out.append(text.data() + pos, static_cast<qsizetype>(run_end - pos));
+            pos = run_end;
+            continue;
+        }
         const char32_t code = next_code_point(text, pos);
         switch (code) {
         case U'"':
