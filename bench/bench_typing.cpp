@@ -25,6 +25,8 @@ private slots:
         run_pending_work();
         NoteWindow* note = bench.app->notes.at(notes / 2);
         const QString before = note->_title->text();
+        // A loaded title shows its beginning; the user types at its end.
+        note->_title->end(false);
         // Typing a letter and taking it back keeps the title, and so the row, the same size
         // however many rounds the benchmark runs.
         bool add = true;

@@ -116,8 +116,9 @@ QFrame* make_divider() {
     return divider;
 }
 
-QPushButton* make_row_button(const QString& symbol, const QString& object_name, const QString& tooltip) {
-    auto* button = new QPushButton(symbol);
+QPushButton* make_row_button(const QString& symbol, const QString& object_name, const QString& tooltip,
+                             QWidget* row) {
+    auto* button = new QPushButton(symbol, row);
     button->setObjectName(object_name);
     button->setFixedSize(24, 24);
     button->setToolTip(tooltip);
@@ -232,10 +233,14 @@ void MainWindow::_build_content() {
 }
 
 void MainWindow::refresh_note_list(const QList<NoteWindow*>& notes) {
+    // Every keystroke in a note rebuilds every row: one repaint at the end instead of one per
+    // row keeps typing quick with many notes.
+    _scroll_content->setUpdatesEnabled(false);
     _clear_rows();
     _notes_label->setText(QStringLiteral("WISPS  (%1)").arg(notes.size()));
     for (NoteWindow* note : notes)
         _notes_list->addWidget(_build_row(note));
+    _scroll_content->setUpdatesEnabled(true);
 }
 
 void MainWindow::_clear_rows() {
@@ -252,13 +257,15 @@ void MainWindow::_clear_rows() {
 
 QWidget* MainWindow::_build_row(NoteWindow* note) {
     const bool visible = note->isVisible();
-    auto* row = new QWidget;
+    // Each widget is made inside its final parent, so it takes the window's style sheet once
+    // instead of again at every reparenting.
+    auto* row = new QWidget(_scroll_content);
     row->setObjectName(QStringLiteral("note_row"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(6);
 
-    auto* dot = new QLabel;
+    auto* dot = new QLabel(row);
     dot->setFixedSize(10, 10);
     QString dot_style =
         QStringLiteral("background: ") + note->bg_color.name() + QStringLiteral("; border-radius: 3px;");
@@ -268,12 +275,12 @@ QWidget* MainWindow::_build_row(NoteWindow* note) {
     layout->addWidget(dot);
     layout->addSpacing(8);
 
-    auto* title = new QLabel(row_title(note->_title->text()));
+    auto* title = new QLabel(row_title(note->_title->text()), row);
     title->setObjectName(visible ? QStringLiteral("note_lbl") : QStringLiteral("note_lbl_dim"));
     layout->addWidget(title, 1);
 
     if (!visible) {
-        auto* badge = new QLabel(QStringLiteral("hidden"));
+        auto* badge = new QLabel(QStringLiteral("hidden"), row);
         badge->setObjectName(QStringLiteral("hidden_badge"));
         layout->addWidget(badge);
     }
@@ -281,8 +288,8 @@ QWidget* MainWindow::_build_row(NoteWindow* note) {
     // A row can outlive its note by a moment (a second click before the rebuilt list is
     // drawn); the guarded pointer turns such a click into nothing.
     const QPointer<NoteWindow> guarded(note);
-    QPushButton* focus_btn =
-        make_row_button(QStringLiteral("\u2197"), QStringLiteral("focus_btn"), QStringLiteral("Show note"));
+    QPushButton* focus_btn = make_row_button(QStringLiteral("\u2197"), QStringLiteral("focus_btn"),
+                                             QStringLiteral("Show note"), row);
     connect(focus_btn, &QPushButton::clicked, this, [this, guarded] {
         if (guarded)
             _focus_note(guarded);
@@ -290,7 +297,7 @@ QWidget* MainWindow::_build_row(NoteWindow* note) {
     layout->addWidget(focus_btn);
 
     QPushButton* delete_btn = make_row_button(QStringLiteral("\u2013"), QStringLiteral("delete_btn"),
-                                              QStringLiteral("Delete permanently"));
+                                              QStringLiteral("Delete permanently"), row);
     connect(delete_btn, &QPushButton::clicked, this, [this, guarded] {
         if (guarded)
             app_ref->_remove_note(guarded);
