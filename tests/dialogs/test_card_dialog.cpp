@@ -21,6 +21,23 @@ std::unique_ptr<CardDialog> make_dialog(const QString& kind) {
 
 const QStringList KINDS{"new note", "settings", "reminder"};
 
+// One row per dialog built on the card.
+void add_kind_rows() {
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : KINDS)
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+// Shows the dialog at (200, 150), where the drag tests measure from; false when the window
+// never got there.
+bool show_at_known_place(CardDialog& dialog) {
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return false;
+    dialog.move(200, 150);
+    return QTest::qWaitFor([&dialog] { return dialog.pos() == QPoint(200, 150); });
+}
+
 QString primary_button(const QString& kind) {
     return kind == "reminder" ? "btn_set" : "btn_create";
 }
@@ -134,10 +151,7 @@ void TestCardDialog::left_drag_on_the_card_moves_the_dialog() {
     QFETCH(QString, kind);
     QFETCH(QString, grip);
     const std::unique_ptr<CardDialog> dialog = make_dialog(kind);
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    dialog->move(200, 150);
-    QTRY_COMPARE(dialog->pos(), QPoint(200, 150));
+    QVERIFY(show_at_known_place(*dialog));
     // An empty spot: inside the card's top margin, clear of every child widget.
     const QPoint start =
         grip.isEmpty() ? dialog->mapToGlobal(QPoint(dialog->width() / 2, 4)) : centre_of(*dialog, grip);
@@ -176,10 +190,7 @@ void TestCardDialog::presses_that_do_not_start_a_drag() {
     QFETCH(QString, target);
     QFETCH(int, button);
     const std::unique_ptr<CardDialog> dialog = make_dialog(kind);
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    dialog->move(200, 150);
-    QTRY_COMPARE(dialog->pos(), QPoint(200, 150));
+    QVERIFY(show_at_known_place(*dialog));
     const QPoint start =
         target.isEmpty() ? dialog->mapToGlobal(QPoint(dialog->width() / 2, 4)) : centre_of(*dialog, target);
 
@@ -194,18 +205,13 @@ void TestCardDialog::presses_that_do_not_start_a_drag() {
 }
 
 void TestCardDialog::release_ends_the_drag_data() {
-    QTest::addColumn<QString>("kind");
-    for (const QString& kind : KINDS)
-        QTest::newRow(qPrintable(kind)) << kind;
+    add_kind_rows();
 }
 
 void TestCardDialog::release_ends_the_drag() {
     QFETCH(QString, kind);
     const std::unique_ptr<CardDialog> dialog = make_dialog(kind);
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    dialog->move(200, 150);
-    QTRY_COMPARE(dialog->pos(), QPoint(200, 150));
+    QVERIFY(show_at_known_place(*dialog));
     const QPoint start = dialog->mapToGlobal(QPoint(dialog->width() / 2, 4));
 
     send_mouse(*dialog, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
@@ -221,9 +227,7 @@ void TestCardDialog::release_ends_the_drag() {
 }
 
 void TestCardDialog::card_is_painted_with_a_faint_outline_data() {
-    QTest::addColumn<QString>("kind");
-    for (const QString& kind : KINDS)
-        QTest::newRow(qPrintable(kind)) << kind;
+    add_kind_rows();
 }
 
 void TestCardDialog::card_is_painted_with_a_faint_outline() {
@@ -262,9 +266,7 @@ void TestCardDialog::card_is_painted_with_a_faint_outline() {
 }
 
 void TestCardDialog::enter_on_opening_presses_the_primary_button_data() {
-    QTest::addColumn<QString>("kind");
-    for (const QString& kind : KINDS)
-        QTest::newRow(qPrintable(kind)) << kind;
+    add_kind_rows();
 }
 
 void TestCardDialog::enter_on_opening_presses_the_primary_button() {
