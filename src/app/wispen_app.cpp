@@ -1,7 +1,5 @@
 #include "app/wispen_app.h"
 
-#include <QCoreApplication>
-
 #include "app/app_icon.h"
 #include "app/main_window.h"
 #include "app/note_record_values.h"
@@ -179,7 +177,8 @@ NoteWindow* WispenApp::_create_note(const QString& color, double opacity, const 
         note->hide();
     else
         note->show();
-    main_win->refresh_note_list(notes);
+    if (!_loading_notes)
+        main_win->refresh_note_list(notes);
     return note;
 }
 
@@ -188,10 +187,6 @@ bool WispenApp::_create_note_from_record(const Json& record) {
         return false;
     _create_note(record_color(record, QString::fromLatin1(DEFAULT_COLOR)),
                  record_opacity(record, DEFAULT_OPACITY), &record);
-    // Loading and restoring rebuild the list once per note before the event loop runs, so the
-    // rows each rebuild throws away would pile up (half a million for a thousand notes) until
-    // start-up ends. No row button is being clicked here, so they can go at once.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
 }
 
@@ -235,6 +230,10 @@ void WispenApp::hide_all() {
 
 void WispenApp::_load_saved_notes() {
     const Json records = storage.load_notes();
+    // Before the event loop runs nobody sees the list between two notes, and building it once
+    // per note grows with the square of their number: minutes for a thousand notes, with every
+    // thrown-away row alive until start-up ends. So the list is built once, for all of them.
+    _loading_notes = true;
     int position = 0;
     for (const Json& record : records) {
         ++position;
@@ -244,4 +243,6 @@ void WispenApp::_load_saved_notes() {
             write_diagnostic(QStringLiteral("App"),
                              QStringLiteral("Skipped saved note %1: not a note record").arg(position));
     }
+    _loading_notes = false;
+    main_win->refresh_note_list(notes);
 }

@@ -100,4 +100,7 @@ private:
 
     // The tray icon does not own its menu, so the controller keeps it for as long as the icon.
     std::unique_ptr<QMenu> _tray_menu;
+    // Set while the notes of a file are being created at start-up; the list is built once
+    // they all exist.
+    bool _loading_notes = false;
 };

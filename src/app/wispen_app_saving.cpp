@@ -126,12 +126,16 @@ void WispenApp::_restore_backup_location() {
     // them fails below. A local file that could not be read was already set aside by the
     // loading, so this write cannot destroy it.
     storage.save_notes(records);
+    // As in loading, the list is built once for all the restored notes.
+    _loading_notes = true;
     int position = 0;
     for (const Json& record : records) {
         ++position;
         if (!_create_note_from_record(record)) {
             report_restore_failure(QStringLiteral("element %1 is not a note record").arg(position));
-            return;
+            break;
         }
     }
+    _loading_notes = false;
+    main_win->refresh_note_list(notes);
 }
