@@ -9,6 +9,8 @@
 #include "single_instance/single_instance.h"
 #include "support/loopback_peer.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -61,8 +63,15 @@ void wait_until_guard_is_past_earlier_connections() {
     FUZZ_CHECK(fd >= 0, "the guard no longer accepts connections");
     FUZZ_CHECK(::send(fd, "x", 1, MSG_NOSIGNAL) == 1, "cannot send the probe byte");
     pollfd entry{fd, POLLIN, 0};
-    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(ANSWER_LIMIT).count();
-    FUZZ_CHECK(::poll(&entry, 1, static_cast<int>(limit)) == 1, "the guard hangs on a connection");
+    // libFuzzer's own timer interrupts the wait now and then; only the limit ends it.
+    const auto deadline = std::chrono::steady_clock::now() + ANSWER_LIMIT;
+    int ready = -1;
+    do {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        ready = ::poll(&entry, 1, static_cast<int>(std::max<long long>(0, left.count())));
+    } while (ready < 0 && errno == EINTR);
+    FUZZ_CHECK(ready == 1, "the guard hangs on a connection");
     char byte = 0;
     FUZZ_CHECK(::recv(fd, &byte, 1, 0) <= 0, "the guard sent something back");
     ::close(fd);

@@ -30,6 +30,13 @@ constexpr int DEFAULT_H = 260;
 // No screen is this large; a bigger stored side can only be a damaged or hand-edited file, and
 // taken as it stands it would make the window system allocate gigabytes for one note.
 constexpr int MAX_SIDE = 16384;
+// Stored positions are applied as they stand, off-screen ones included; only values beyond any
+// desktop are pulled in, so that a position plus a size can never overflow.
+constexpr int MAX_COORDINATE = 1 << 24;
+
+int within_desktop(int coordinate) {
+    return std::clamp(coordinate, -MAX_COORDINATE, MAX_COORDINATE);
+}
 constexpr int CORNER_RADIUS = 16;
 constexpr int HEADER_BUTTON_SIZE = 22;
 constexpr int GRIP_SIZE = 20;
@@ -75,8 +82,8 @@ NoteWindow::NoteWindow(NoteHost* app, const QString& color, const QString& text_
     _apply_style();
 
     if (record) {
-        move(record_fields::whole_number(*record, "x").value_or(DEFAULT_X),
-             record_fields::whole_number(*record, "y").value_or(DEFAULT_Y));
+        move(within_desktop(record_fields::whole_number(*record, "x").value_or(DEFAULT_X)),
+             within_desktop(record_fields::whole_number(*record, "y").value_or(DEFAULT_Y)));
         resize(std::min(record_fields::whole_number(*record, "w").value_or(DEFAULT_W), MAX_SIDE),
                std::min(record_fields::whole_number(*record, "h").value_or(DEFAULT_H), MAX_SIDE));
     } else {

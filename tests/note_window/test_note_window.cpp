@@ -207,12 +207,21 @@ void TestNoteWindow::record_fields_are_read_data() {
     QTest::newRow("fired flag not boolean") << R"({"reminder":"2030-01-02T09:30:00","reminder_fired":"yes"})"
                                             << "reminder_fired"
                                             << "false";
+    QTest::newRow("a position beyond any desktop is pulled in") << R"({"x":2147483624,"w":16384})"
+                                                                << "x"
+                                                                << "16777216";
+    QTest::newRow("a negative position beyond any desktop is pulled in") << R"({"y":-2147483648})"
+                                                                         << "y"
+                                                                         << "-16777216";
+    QTest::newRow("an off-screen position is kept") << R"({"x":-5000,"y":90000})"
+                                                    << "y"
+                                                    << "90000";
     QTest::newRow("a width no screen has is capped") << R"({"w":100000000,"h":300})"
-                                                   << "w"
-                                                   << "16384";
+                                                     << "w"
+                                                     << "16384";
     QTest::newRow("a height no screen has is capped") << R"({"w":300,"h":2000000})"
-                                                    << "h"
-                                                    << "16384";
+                                                      << "h"
+                                                      << "16384";
     QTest::newRow("reminder kept beside a wrong flag")
         << R"({"reminder":"2030-01-02T09:30:00","reminder_fired":"yes"})"
         << "reminder"
