@@ -40,8 +40,12 @@ for target in "${targets[@]}"; do
   mkdir -p "$work"
   echo "== $target for ${seconds}s"
   log="$build/$target.log"
+  # libFuzzer's time-out works by a timer signal that breaks into blocking socket calls; the
+  # instance port target bounds every wait of its own, so it runs without that timer.
+  timeout=20
+  [ "$target" = fuzz_instance_port ] && timeout=0
   if "$build/$target" "$work" "$here/corpus/$target" \
-      -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 \
+      -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target-" >"$log" 2>&1; then
     grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done )' "$log" || true
   else
