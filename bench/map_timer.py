@@ -3,8 +3,10 @@
 
 Listens on the root window for windows being created, follows each one, and stops at the first
 MapNotify of a window that belongs to the spawned process (by _NET_WM_PID) and has the wanted
-size. With --count-size it waits further, until that many windows of another size have been
-mapped (the notes). Then it can wait for the program to settle and report its resident memory,
+size. With --count-title (and/or --count-size) it waits further, until that many more windows
+of the process with that title (and/or size) have been mapped: the notes, whatever their size.
+Windows that no window manager manages (override-redirect: the tray icon, menus) never count.
+Then it can wait for the program to settle and report its resident memory,
 or measure the CPU time it uses while idle. Prints one line of key=value pairs.
 
 Debian's python3 is named on purpose: python3-xlib is a Debian package.
@@ -49,6 +51,9 @@ class MapWatcher:
         self.root = self.disp.screen().root
         self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
         self.pid_atom = self.disp.intern_atom("_NET_WM_PID")
+        self.name_atom = self.disp.intern_atom("_NET_WM_NAME")
+        self.utf8_atom = self.disp.intern_atom("UTF8_STRING")
+        self.first_window = None
         self.disp.sync()
 
     def window_pid(self, window):
@@ -58,12 +63,37 @@ class MapWatcher:
             return None
         return int(prop.value[0]) if prop and len(prop.value) else None
 
+    def window_title(self, window):
+        try:
+            prop = window.get_full_property(self.name_atom, self.utf8_atom)
+            if prop and prop.value:
+                value = prop.value
+                return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
+            name = window.get_wm_name()
+        except XError:
+            return None
+        return name.decode("latin-1") if isinstance(name, bytes) else name
+
+    def is_override_redirect(self, window):
+        # Tray icons, menus and tooltips are windows of the process too, but no window manager
+        # manages them; the program's own windows it does.
+        try:
+            return bool(window.get_attributes().override_redirect)
+        except XError:
+            return True
+
     def window_size(self, window):
         try:
             geometry = window.get_geometry()
         except XError:
             return None
         return geometry.width, geometry.height
+
+    def is_viewable(self, window):
+        try:
+            return window.get_attributes().map_state == X.IsViewable
+        except XError:
+            return False
 
     def follow(self, window):
         # The window manager reparents client windows, after which the root no longer sees
@@ -73,47 +103,77 @@ class MapWatcher:
         except XError:
             pass
 
-    def wait(self, pid, size, min_size, count_size, count, deadline, max_rss_kib=0):
+    def wait(self, pid, size, min_size, count_size, count, deadline, max_rss_kib=0, count_title=None):
         """Returns (first map time, time the count was reached, windows counted), the times as
         perf_counter values. Gives up, returning "memory" as the count time, when the
-        program's resident memory passes max_rss_kib."""
+        program's resident memory passes max_rss_kib.
+
+        The first window of the wanted size is the main one; after it, every window of the
+        process is counted whose title is count_title (when given) and whose size is
+        count_size (when given), so that with a title alone windows of any size count."""
         first = None
         counted = 0
         seen = set()
+        followed = {}
         done_at = None
+        counting = count_size is not None or count_title is not None
         fd = self.disp.fileno()
+
+        def consider(window, now):
+            nonlocal first, counted, done_at
+            if window.id in seen:
+                return
+            owner = self.window_pid(window)
+            if owner != pid:
+                if owner is not None:
+                    followed.pop(window.id, None)
+                return
+            seen.add(window.id)
+            followed.pop(window.id, None)
+            got = self.window_size(window)
+            if got is None:
+                return
+            if first is None and (size is None or got == size) and (
+                    min_size is None or (got[0] >= min_size[0] and got[1] >= min_size[1])):
+                first = now
+                self.first_window = window
+            elif counting and (count_size is None or got == count_size) and (
+                    count_title is None or self.window_title(window) == count_title) and (
+                    not self.is_override_redirect(window)):
+                counted += 1
+                if counted >= count:
+                    done_at = now
+
+        last_sweep = time.perf_counter()
         while time.perf_counter() < deadline:
             if not self.disp.pending_events():
                 select.select([fd], [], [], 0.05)
                 if max_rss_kib and read_rss_kib(pid) > max_rss_kib:
                     return first, "memory", counted
+                # A window the window manager mapped before this watcher had asked for its
+                # events never reports its map; a quiet moment looks for such windows, so a
+                # count is never left one short. Their time is the time they were found.
+                now = time.perf_counter()
+                if not self.disp.pending_events() and followed and now - last_sweep > 0.25:
+                    last_sweep = now
+                    for window in list(followed.values()):
+                        if self.is_viewable(window):
+                            consider(window, now)
             while self.disp.pending_events():
                 event = self.disp.next_event()
                 if event.type == X.CreateNotify:
                     self.follow(event.window)
+                    followed[event.window.id] = event.window
                     self.disp.flush()
+                    continue
+                if event.type == X.DestroyNotify:
+                    followed.pop(event.window.id, None)
                     continue
                 if event.type != X.MapNotify:
                     continue
-                now = time.perf_counter()
-                window = event.window
-                if window.id in seen:
-                    continue
-                if self.window_pid(window) != pid:
-                    continue
-                seen.add(window.id)
-                got = self.window_size(window)
-                if got is None:
-                    continue
-                if first is None and (size is None or got == size) and (
-                        min_size is None or (got[0] >= min_size[0] and got[1] >= min_size[1])):
-                    first = now
-                elif count_size is not None and got == count_size:
-                    counted += 1
-                    if counted >= count:
-                        done_at = now
-                if first is not None and (count_size is None or done_at is not None):
-                    return first, done_at, counted
+                consider(event.window, time.perf_counter())
+            if first is not None and (not counting or done_at is not None):
+                return first, done_at, counted
         return first, done_at, counted
 
 
@@ -122,6 +182,7 @@ def main():
     parser.add_argument("--size", help="size WxH of the window to wait for, e.g. 320x480")
     parser.add_argument("--min-size", help="or any window at least this big")
     parser.add_argument("--count-size", help="then wait for --count windows of this size")
+    parser.add_argument("--count-title", help="or of this title, whatever their size")
     parser.add_argument("--count", type=int, default=0)
     parser.add_argument("--settle", type=float, default=0.0,
                         help="seconds to wait after the map before reading the memory")
@@ -142,16 +203,19 @@ def main():
     try:
         first, done_at, counted = watcher.wait(
             process.pid, parse_size(args.size), parse_size(args.min_size),
-            parse_size(args.count_size), args.count, start + args.timeout, args.max_rss_mib * 1024)
+            parse_size(args.count_size), args.count, start + args.timeout, args.max_rss_mib * 1024,
+            args.count_title)
         if done_at == "memory":
             print(f"error=memory after_s={time.perf_counter() - start:.1f} counted={counted}")
             return 1
-        if first is None or (args.count_size and done_at is None):
+        if first is None or ((args.count_size or args.count_title) and done_at is None):
             print(f"error=timeout counted={counted}")
             return 1
         result = {"map_ms": f"{(first - start) * 1000:.1f}"}
         if done_at is not None:
             result["all_ms"] = f"{(done_at - start) * 1000:.1f}"
+            # The process's own CPU time up to its last counted window.
+            result["all_cpu_ms"] = f"{read_cpu_ticks(process.pid) * 1000 / os.sysconf('SC_CLK_TCK'):.0f}"
         if args.settle > 0:
             time.sleep(args.settle)
             result["rss_kib"] = str(read_rss_kib(process.pid))

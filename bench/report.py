@@ -37,7 +37,7 @@ def main():
     rows = []
 
     def notes_wait(notes):
-        return f"--count-size 270x260 --count {notes} " if notes else ""
+        return f"--count-title Wispen --count {notes} " if notes else ""
 
     def row(what, value, unit, baseline, target, met, command):
         rows.append((what, value, unit, baseline, target, met, command))
@@ -58,6 +58,12 @@ def main():
             f"floor {fmt(floor_map)} ms", f"<= {limit} x floor",
             f"{check(None if ratio is None else ratio <= limit)} ({fmt(ratio, 2)} x)",
             start_cmd.format(n=notes, prog=f"{build}/wispen", wait=notes_wait(notes)))
+    value = median("wispen100_all")
+    ratio = value / floor_map if value and floor_map else None
+    row(f"Start-up to the last of 100 notes mapped (median of {n})", fmt(value), "ms",
+        f"floor {fmt(floor_map)} ms", "<= 2 x floor",
+        f"{check(None if ratio is None else ratio <= 2.0)} ({fmt(ratio, 2)} x)",
+        start_cmd.format(n=100, prog=f"{build}/wispen", wait=notes_wait(100)))
     if xpad_map is not None:
         value = median("wispen0_map")
         row("Start-up, Wispen 0 notes vs Xpad", fmt(value), "ms", f"xpad {fmt(xpad_map)} ms",
@@ -81,6 +87,42 @@ def main():
             f"floor {fmt(floor_rss and floor_rss / 1024)} MiB", "(peer)",
             f"({fmt(value / floor_rss if value and floor_rss else None, 2)} x)", "as Xpad start-up")
 
+    for prefix, what in (("", "no compositor"), ("comp_", "with xcompmgr")):
+        rss0, rss100 = median(f"{prefix}wispen0_rss"), median(f"{prefix}wispen100_rss")
+        floor = median(f"{prefix}floor_rss")
+        if rss0 is None or rss100 is None:
+            continue
+        per_note = (rss100 - rss0) / 100 / 1024
+        count = len(samples.get(f"{prefix}wispen0_rss", []))
+        row(f"Resident memory per note, 0 to 100 notes, {what} (median of {count})",
+            fmt(per_note, 2), "MiB", f"0 notes {fmt(rss0 / 1024)} MiB, floor {fmt(floor and floor / 1024)} MiB",
+            "<= 0.5 MiB", check(per_note <= 0.5),
+            ("xcompmgr & " if prefix else "") + "as the two memory rows above")
+
+    for kind, what in (("title", "keystroke in a note's title"), ("text", "keystroke in a note's text"),
+                       ("drag", "drag step by a note's header")):
+        base = median(f"actions5_{kind}_ms")
+        for notes in (5, 200, 1000):
+            value = median(f"actions{notes}_{kind}_ms")
+            if value is None:
+                continue
+            count = median(f"actions{notes}_{kind}_n")
+            tail = median(f"actions{notes}_{kind}_tail_ms")
+            if notes == 5:
+                limit = 3.0 if kind != "drag" else None
+                target = f"<= {limit:g} ms" if limit else "(baseline)"
+                result = check(value <= limit) if limit else "-"
+                baseline = "-"
+            else:
+                ratio = value / base if base else None
+                target = "<= 1.2 x 5 notes"
+                result = f"{check(None if ratio is None else ratio <= 1.2)} ({fmt(ratio, 2)} x)"
+                baseline = f"5 notes {fmt(base, 2)} ms"
+            row(f"CPU per {what}, {notes} notes (mean of {count:.0f}; save after: {fmt(tail, 0)} ms)",
+                fmt(value, 2), "ms", baseline, target, result,
+                desk + f"(data folder of {notes} notes) {'/usr/bin/python3 bench/action_timer.py'} "
+                f"--count {notes} --actions 100 -- {build}/wispen")
+
     typing_limits = {10: None, 100: 4.0, 1000: 16.0}
     for notes, limit in typing_limits.items():
         value = median(f"keystroke_{notes}")
@@ -99,20 +141,32 @@ def main():
             "(no target)", "-", qtest.format(exe="bench_saving", fn="save_unchanged", n=notes))
 
     idle = median("idle_wispen")
+    idle_cmd = (desk + "(20 notes) /usr/bin/python3 bench/action_timer.py --count 20 --kinds none "
+                f"--idle {args.idle:g} -- {build}/wispen")
     if idle is not None:
-        row(f"Idle: CPU over {args.idle:g} s, 20 notes", fmt(idle, 3), "% of a core",
-            f"floor {fmt(median('idle_floor'), 3)} %", "< 0.1 %", check(idle < 0.1),
-            desk + "(20 notes) " + timer
-            + f" --size 320x480 --count-size 270x260 --count 20 --settle 3 --idle {args.idle:g} -- {build}/wispen")
-    load = median("load1000")
+        row(f"Idle: CPU over {args.idle:g} s, 20 notes, no text field focused", fmt(idle, 3),
+            "% of a core", f"floor {fmt(median('idle_floor'), 3)} %", "< 0.1 %", check(idle < 0.1),
+            idle_cmd)
+    idle_text = median("idle_wispen_text")
+    if idle_text is not None:
+        row(f"Idle: CPU over {args.idle:g} s, 20 notes, cursor in a note's text", fmt(idle_text, 3),
+            "% of a core", f"unfocused {fmt(idle, 3)} %", "the cursor blink only", "-", idle_cmd)
+
+    load = median("load1000_all_ms")
+    many = median("many1000_all_ms")
+    ratio = load / many if load and many else None
     if load is None and "load1000_failed" in failures:
         load_note = "stopped: " + failures["load1000_failed"].replace(",", " ")
     else:
-        load_note = f"({fmt(load / floor_map if load and floor_map else None, 0)} x floor)"
+        load_note = f"{check(None if ratio is None else ratio <= 1.5)} ({fmt(ratio, 2)} x)"
     row("Loading: start to all 1000 notes mapped", fmt(load and load / 1000, 2), "s",
-        f"floor start-up {fmt(floor_map)} ms", "(no target)",
-        load_note,
-        desk + "(1000 notes) " + timer + f" --max-rss-mib 4096 --size 320x480 --count-size 270x260 --count 1000 -- {build}/wispen")
+        f"1000 plain windows {fmt(many and many / 1000, 2)} s", "<= 1.5 x baseline", load_note,
+        desk + "(1000 notes) " + timer + f" --max-rss-mib 4096 --size 320x480 --count-title Wispen --count 1000 -- {build}/wispen")
+    load_cpu, many_cpu = median("load1000_all_cpu_ms"), median("many1000_all_cpu_ms")
+    row("Loading: the process's own CPU time to all 1000 notes mapped", fmt(load_cpu and load_cpu / 1000, 2),
+        "s", f"1000 plain windows {fmt(many_cpu and many_cpu / 1000, 2)} s", "(no target)",
+        f"({fmt(load_cpu / many_cpu if load_cpu and many_cpu else None, 2)} x)",
+        desk + timer + f" --size 320x480 --count-title Wispen --count 1000 -- {build}/bench/bench_many_windows 1000")
 
     headers = ("Measurement", "Value", "Unit", "Baseline", "Target", "Result", "Command")
     widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(6)]

@@ -10,6 +10,10 @@
 #   BENCH_LOAD_RUNS      samples of loading 1000 notes (default 1; it takes a while)
 #   BENCH_LOAD_MAX_MIB   the loading run is stopped when Wispen's resident memory passes this
 #                        (default 4096), so that a shared machine is not driven out of memory
+#   BENCH_ACTION_NOTES   note counts of the action benchmark (default "5 200 1000"); "" leaves it out
+#   BENCH_ACTIONS        actions of each kind per note count (default 100)
+#   BENCH_ACTION_SECONDS a kind of action stops after this long, at least 5 actions (default 30)
+#   BENCH_MEM_RUNS       samples of memory with a compositor (xcompmgr) running (default 3)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,11 +22,17 @@ RUNS=${BENCH_RUNS:-7}
 IDLE_SECONDS=${BENCH_IDLE_SECONDS:-60}
 LOAD_RUNS=${BENCH_LOAD_RUNS:-1}
 LOAD_MAX_MIB=${BENCH_LOAD_MAX_MIB:-4096}
+ACTION_NOTES=${BENCH_ACTION_NOTES-5 200 1000}
+ACTIONS=${BENCH_ACTIONS:-100}
+ACTION_SECONDS=${BENCH_ACTION_SECONDS:-30}
+MEM_RUNS=${BENCH_MEM_RUNS:-3}
 PY=/usr/bin/python3 # python3-xlib is a Debian package; a python3 of another origin lacks it
 TIMER="$ROOT/bench/map_timer.py"
+ACTION_TIMER="$ROOT/bench/action_timer.py"
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DWISPEN_BENCH=ON -DWISPEN_FUZZ_SMOKE=OFF >/dev/null
-cmake --build "$BUILD" -j 2 --target wispen bench_floor_window make_data_folder bench_typing bench_saving >/dev/null
+cmake --build "$BUILD" -j 2 --target wispen bench_floor_window bench_many_windows make_data_folder bench_typing \
+  bench_saving >/dev/null
 
 WORK=$(mktemp -d -p "$BUILD" bench-run.XXXXXX)
 # The benchmarks' data folders live on the build tree's disk, so that fsync costs what it costs.
@@ -41,6 +51,7 @@ trap cleanup EXIT
 sleep 0.5
 
 FLOOR="$BUILD/bench/bench_floor_window"
+MANY="$BUILD/bench/bench_many_windows"
 WISPEN="$BUILD/wispen"
 HAVE_XPAD=0
 command -v xpad >/dev/null && HAVE_XPAD=1
@@ -58,6 +69,15 @@ fresh_home() {
 
 record() { echo "$1 $2" >>"$RESULTS"; }
 
+# Every "key=value" of a timer's output line as a result named prefix_key.
+record_all() {
+  local prefix=$1 pair
+  shift
+  for pair in $*; do
+    record "${prefix}_${pair%%=*}" "${pair#*=}"
+  done
+}
+
 # One start-up sample: the time to the main window's first map and the resident memory once
 # the program has settled.
 startup_sample() {
@@ -71,6 +91,7 @@ startup_sample() {
   if [ "$keep" = 1 ]; then
     record "${name}_map" "$(sed -n 's/.*map_ms=\([0-9.]*\).*/\1/p' <<<"$out")"
     record "${name}_rss" "$(sed -n 's/.*rss_kib=\([0-9]*\).*/\1/p' <<<"$out")"
+    record "${name}_all" "$(sed -n 's/.*all_ms=\([0-9.]*\).*/\1/p' <<<"$out")"
   fi
 }
 
@@ -79,7 +100,8 @@ run_startups() {
   startup_sample floor 0 "$keep" --size 320x480 -- "$FLOOR"
   startup_sample wispen0 0 "$keep" --size 320x480 -- "$WISPEN"
   # Memory is read once every note is on screen.
-  startup_sample wispen100 100 "$keep" --size 320x480 --count-size 270x260 --count 100 -- "$WISPEN"
+  # Notes are counted by their process and title, whatever their size.
+  startup_sample wispen100 100 "$keep" --size 320x480 --count-title Wispen --count 100 -- "$WISPEN"
   # Xpad's first pad is its main window; its tray icon is smaller than any pad.
   [ "$HAVE_XPAD" = 1 ] && startup_sample xpad 0 "$keep" --min-size 100x100 -- xpad
   return 0
@@ -91,24 +113,54 @@ for ((i = 1; i <= RUNS; i++)); do
   run_startups 1
 done
 
-echo "Loading: $LOAD_RUNS sample(s) of 1000 notes" >&2
+# Memory with a compositor: every window gets a buffer of its own on the X side, and the
+# program may paint differently; the default desktop has none.
+echo "Memory with xcompmgr: $MEM_RUNS samples of the floor and of Wispen with 0 and 100 notes" >&2
+if command -v xcompmgr >/dev/null; then
+  xcompmgr >/dev/null 2>&1 &
+  compositor=$!
+  sleep 0.5
+  for ((i = 1; i <= MEM_RUNS; i++)); do
+    startup_sample comp_floor 0 1 --size 320x480 -- "$FLOOR"
+    startup_sample comp_wispen0 0 1 --size 320x480 -- "$WISPEN"
+    startup_sample comp_wispen100 100 1 --size 320x480 --count-title Wispen --count 100 -- "$WISPEN"
+  done
+  kill "$compositor"
+  wait "$compositor" 2>/dev/null || true
+fi
+
+# Loading: the program against 1000 plain frameless windows of the same size and title, side by
+# side, so the window manager's and the X server's share shows in the baseline.
+echo "Loading: $LOAD_RUNS sample(s) of 1000 notes and of 1000 plain windows" >&2
 for ((i = 1; i <= LOAD_RUNS; i++)); do
+  fresh_home 0
+  out=$("$PY" "$TIMER" --timeout 900 --size 320x480 --count-title Wispen --count 1000 -- "$MANY" 1000) \
+    && record_all many1000 $out || echo "  baseline: $out" >&2
   fresh_home 1000
-  out=$("$PY" "$TIMER" --timeout 900 --max-rss-mib "$LOAD_MAX_MIB" --size 320x480 --count-size 270x260 --count 1000 -- "$WISPEN") \
-    && record load1000 "$(sed -n 's/.*all_ms=\([0-9.]*\).*/\1/p' <<<"$out")" \
+  out=$("$PY" "$TIMER" --timeout 900 --max-rss-mib "$LOAD_MAX_MIB" --size 320x480 --count-title Wispen --count 1000 -- "$WISPEN") \
+    && record_all load1000 $out \
     || { echo "  load: $out" >&2; record load1000_failed "$(tr ' ' ',' <<<"$out")"; }
 done
 
+# A keystroke in a note's title and in its text, one step of a drag by its header: the whole
+# process's CPU time per action on the real desktop, at each number of notes.
+for notes in $ACTION_NOTES; do
+  echo "Actions: $ACTIONS of each kind with $notes notes" >&2
+  fresh_home "$notes"
+  out=$("$PY" "$ACTION_TIMER" --count "$notes" --actions "$ACTIONS" --max-seconds "$ACTION_SECONDS" \
+    -- "$WISPEN") && record_all "actions$notes" $out || echo "  actions, $notes notes: $out" >&2
+done
+
 if [ "$IDLE_SECONDS" != 0 ]; then
-  echo "Idle: ${IDLE_SECONDS} s of Wispen with 20 notes and of the floor, side by side" >&2
+  echo "Idle: ${IDLE_SECONDS} s of Wispen with 20 notes (unfocused, then in a text) and of the floor" >&2
   fresh_home 20
-  "$PY" "$TIMER" --size 320x480 --count-size 270x260 --count 20 --settle 3 --idle "$IDLE_SECONDS" \
-    -- "$WISPEN" >"$WORK/idle_wispen" &
+  "$PY" "$ACTION_TIMER" --count 20 --kinds none --idle "$IDLE_SECONDS" -- "$WISPEN" >"$WORK/idle_wispen" &
   idle_pid=$!
   fresh_home 0
   "$PY" "$TIMER" --size 320x480 --settle 3 --idle "$IDLE_SECONDS" -- "$FLOOR" >"$WORK/idle_floor"
   wait "$idle_pid" || true
-  record idle_wispen "$(sed -n 's/.*cpu_pct=\([0-9.]*\).*/\1/p' "$WORK/idle_wispen")"
+  record idle_wispen "$(sed -n 's/.*idle_pct=\([0-9.]*\).*/\1/p' "$WORK/idle_wispen")"
+  record idle_wispen_text "$(sed -n 's/.*idle_text_pct=\([0-9.]*\).*/\1/p' "$WORK/idle_wispen")"
   record idle_floor "$(sed -n 's/.*cpu_pct=\([0-9.]*\).*/\1/p' "$WORK/idle_floor")"
 fi
 
