@@ -49,7 +49,7 @@ def wait_idle(pid, deadline):
     """Waits until the program's main thread has been asleep at three reads 2 ms apart."""
     quiet = 0
     while quiet < 3 and time.perf_counter() < deadline:
-        quiet = quiet + 1 if main_thread_state(pid) in ("S", "D") else 0
+        quiet = quiet + 1 if main_thread_state(pid) == "S" else 0
         time.sleep(0.002)
 
 

@@ -123,10 +123,10 @@ class MapWatcher:
             nonlocal first, counted, done_at
             if window.id in seen:
                 return
-            owner = self.window_pid(window)
-            if owner != pid:
-                if owner is not None:
-                    followed.pop(window.id, None)
+            # Only mapped windows come here; one without the process's id (another program's,
+            # or a window manager's frame, which has none) is no longer looked at.
+            if self.window_pid(window) != pid:
+                followed.pop(window.id, None)
                 return
             seen.add(window.id)
             followed.pop(window.id, None)

@@ -64,6 +64,12 @@ def main():
         f"floor {fmt(floor_map)} ms", "<= 2 x floor",
         f"{check(None if ratio is None else ratio <= 2.0)} ({fmt(ratio, 2)} x)",
         start_cmd.format(n=100, prog=f"{build}/wispen", wait=notes_wait(100)))
+    many100 = median("many100_all")
+    if many100 is not None:
+        ratio = value / many100 if value else None
+        row("Start-up to the last of 100 notes mapped, against 100 plain windows", fmt(value), "ms",
+            f"100 plain windows {fmt(many100)} ms", "(no target)", f"({fmt(ratio, 2)} x)",
+            start_cmd.format(n=0, prog=f"{build}/bench/bench_many_windows 100", wait=notes_wait(100)))
     if xpad_map is not None:
         value = median("wispen0_map")
         row("Start-up, Wispen 0 notes vs Xpad", fmt(value), "ms", f"xpad {fmt(xpad_map)} ms",
@@ -71,6 +77,14 @@ def main():
             desk + timer + " --min-size 100x100 --settle 2 -- xpad   (fresh HOME)")
     row("Start-up of the floor (QMainWindow 320x480)", fmt(floor_map), "ms", "-", "baseline", "-",
         start_cmd.format(n=0, prog=f"{build}/bench/bench_floor_window", wait=""))
+    text_map = median("floortext_map")
+    if text_map is not None:
+        value = median("wispen0_map")
+        row("Start-up of the floor with one label of the main window's button text", fmt(text_map), "ms",
+            f"floor {fmt(floor_map)} ms", "(reference)",
+            f"({fmt(text_map / floor_map if floor_map else None, 2)} x floor; Wispen 0 notes "
+            f"{fmt(value / text_map if value else None, 2)} x this)",
+            start_cmd.format(n=0, prog=f"{build}/bench/bench_floor_window '＋  New Wisp    Ctrl+N'", wait=""))
 
     floor_rss = median("floor_rss")
     for notes, limit in ((0, 1.3), (100, None)):
