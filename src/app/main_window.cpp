@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/note_rows.h"
 #include "app/wispen_app.h"
 #include "dialogs/theme.h"
 #include "note_window/note_window.h"
@@ -8,15 +9,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int TITLE_MAX_CODE_POINTS = 24;
 
 QString build_main_style() {
     const QString ui_font = QString::fromLatin1(FONT_UI);
@@ -96,34 +93,11 @@ QString build_main_style() {
     return sheet;
 }
 
-// What a row shows for a title: the text as typed, "Untitled" for none, and long titles cut
-// by characters rather than UTF-16 units, so an emoji is never split in half.
-QString row_title(const QString& title) {
-    if (title.isEmpty())
-        return QStringLiteral("Untitled");
-    const QList<uint> code_points = title.toUcs4();
-    if (code_points.size() <= TITLE_MAX_CODE_POINTS)
-        return title;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(code_points.constData()),
-                             TITLE_MAX_CODE_POINTS) +
-           QChar(0x2026);
-}
-
 QFrame* make_divider() {
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setObjectName(QStringLiteral("divider"));
     return divider;
-}
-
-QPushButton* make_row_button(const QString& symbol, const QString& object_name, const QString& tooltip,
-                             QWidget* row) {
-    auto* button = new QPushButton(symbol, row);
-    button->setObjectName(object_name);
-    button->setFixedSize(24, 24);
-    button->setToolTip(tooltip);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 } // namespace
@@ -145,6 +119,8 @@ MainWindow::MainWindow(WispenApp* app) : app_ref(app) {
     resize(320, 480);
     _build_content();
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::_build_content() {
     auto* central = new QWidget;
@@ -204,6 +180,9 @@ void MainWindow::_build_content() {
     _notes_list->setContentsMargins(0, 0, 4, 0);
     _notes_list->setAlignment(Qt::AlignTop);
     _scroll->setWidget(_scroll_content);
+    _rows = std::make_unique<NoteRows>(
+        _scroll_content, _notes_list, [this](NoteWindow* note) { _focus_note(note); },
+        [this](NoteWindow* note) { app_ref->_remove_note(note); });
     layout->addWidget(_scroll, 1);
 
     layout->addSpacing(12);
@@ -233,77 +212,8 @@ void MainWindow::_build_content() {
 }
 
 void MainWindow::refresh_note_list(const QList<NoteWindow*>& notes) {
-    // Every keystroke in a note rebuilds every row: one repaint at the end instead of one per
-    // row keeps typing quick with many notes.
-    _scroll_content->setUpdatesEnabled(false);
-    _clear_rows();
     _notes_label->setText(QStringLiteral("WISPS  (%1)").arg(notes.size()));
-    for (NoteWindow* note : notes)
-        _notes_list->addWidget(_build_row(note));
-    _scroll_content->setUpdatesEnabled(true);
-}
-
-void MainWindow::_clear_rows() {
-    // The rebuild usually runs inside the click handler of a button on one of these rows, so
-    // the rows may only go once that handler has returned.
-    while (QLayoutItem* item = _notes_list->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
-}
-
-QWidget* MainWindow::_build_row(NoteWindow* note) {
-    const bool visible = note->isVisible();
-    // Each widget is made inside its final parent, so it takes the window's style sheet once
-    // instead of again at every reparenting.
-    auto* row = new QWidget(_scroll_content);
-    row->setObjectName(QStringLiteral("note_row"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(10, 6, 10, 6);
-    layout->setSpacing(6);
-
-    auto* dot = new QLabel(row);
-    dot->setFixedSize(10, 10);
-    QString dot_style =
-        QStringLiteral("background: ") + note->bg_color.name() + QStringLiteral("; border-radius: 3px;");
-    if (!visible)
-        dot_style += QStringLiteral(" opacity: 0.4;");
-    dot->setStyleSheet(dot_style);
-    layout->addWidget(dot);
-    layout->addSpacing(8);
-
-    auto* title = new QLabel(row_title(note->_title->text()), row);
-    title->setObjectName(visible ? QStringLiteral("note_lbl") : QStringLiteral("note_lbl_dim"));
-    layout->addWidget(title, 1);
-
-    if (!visible) {
-        auto* badge = new QLabel(QStringLiteral("hidden"), row);
-        badge->setObjectName(QStringLiteral("hidden_badge"));
-        layout->addWidget(badge);
-    }
-
-    // A row can outlive its note by a moment (a second click before the rebuilt list is
-    // drawn); the guarded pointer turns such a click into nothing.
-    const QPointer<NoteWindow> guarded(note);
-    QPushButton* focus_btn = make_row_button(QStringLiteral("\u2197"), QStringLiteral("focus_btn"),
-                                             QStringLiteral("Show note"), row);
-    connect(focus_btn, &QPushButton::clicked, this, [this, guarded] {
-        if (guarded)
-            _focus_note(guarded);
-    });
-    layout->addWidget(focus_btn);
-
-    QPushButton* delete_btn = make_row_button(QStringLiteral("\u2013"), QStringLiteral("delete_btn"),
-                                              QStringLiteral("Delete permanently"), row);
-    connect(delete_btn, &QPushButton::clicked, this, [this, guarded] {
-        if (guarded)
-            app_ref->_remove_note(guarded);
-    });
-    layout->addWidget(delete_btn);
-    return row;
+    _rows->update(notes);
 }
 
 void MainWindow::_focus_note(NoteWindow* note) {

@@ -4,6 +4,9 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
+
+class NoteRows;
 class NoteWindow;
 class QLabel;
 class QPushButton;
@@ -26,10 +29,12 @@ class MainWindow : public QMainWindow {
 
 public:
     explicit MainWindow(WispenApp* app);
+    ~MainWindow() override;
 
-    // Throws every row away and builds one per note, in the order given.
+    // Shows one row per note, in the order given; rows whose note looks as it did are kept.
     void refresh_note_list(const QList<NoteWindow*>& notes);
     void _focus_note(NoteWindow* note);
+    const NoteRows& rows() const { return *_rows; }
 
     WispenApp* app_ref;
     QLabel* _notes_label = nullptr;
@@ -42,6 +47,6 @@ protected:
 
 private:
     void _build_content();
-    QWidget* _build_row(NoteWindow* note);
-    void _clear_rows();
+
+    std::unique_ptr<NoteRows> _rows;
 };

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "app/note_rows.h"
 
+#include <QBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QList>
+#include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 
-// The rows the main window's list holds now; rows thrown away by a rebuild are no longer in
+// The rows the main window's list holds now; rows thrown away by an update are no longer in
 // the layout.
 inline QList<QWidget*> rows_of(const MainWindow& window) {
     QList<QWidget*> rows;
@@ -24,4 +27,70 @@ inline int hidden_badges(const MainWindow& window) {
         if (row->findChild<QLabel*>("hidden_badge"))
             ++badges;
     return badges;
+}
+
+// Everything a user or a style sheet can tell of one row, item by item from left to right.
+inline QStringList describe_row(QWidget* row) {
+    auto* layout = qobject_cast<QBoxLayout*>(row->layout());
+    QStringList parts;
+    parts << row->objectName() << QString::number(row->layout()->spacing());
+    const QMargins margins = row->layout()->contentsMargins();
+    parts << QStringLiteral("%1 %2 %3 %4")
+                 .arg(margins.left())
+                 .arg(margins.top())
+                 .arg(margins.right())
+                 .arg(margins.bottom());
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        QString part = QStringLiteral("stretch %1: ").arg(layout->stretch(i));
+        if (QWidget* widget = item->widget()) {
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                text = label->text();
+            else if (auto* button = qobject_cast<QPushButton*>(widget))
+                text = button->text();
+            const bool explicitly_hidden =
+                widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+            part += QStringLiteral("%1#%2 \"%3\" style \"%4\" tip \"%5\" cursor %6 min %7x%8 max %9x%10 %11")
+                        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
+                             text, widget->styleSheet(), widget->toolTip())
+                        .arg(widget->cursor().shape())
+                        .arg(widget->minimumWidth())
+                        .arg(widget->minimumHeight())
+                        .arg(widget->maximumWidth())
+                        .arg(widget->maximumHeight())
+                        .arg(explicitly_hidden ? QStringLiteral("hidden") : QStringLiteral("shown"));
+        } else {
+            part += QStringLiteral("space %1").arg(item->sizeHint().width());
+        }
+        parts << part;
+    }
+    return parts;
+}
+
+// The first way in which `window`'s list differs from the list that a window built afresh for
+// the same notes shows, or an empty text when they are the same, widget by widget and down to
+// the note each row's buttons act on.
+inline QString list_difference(const MainWindow& window, const QList<NoteWindow*>& notes) {
+    MainWindow fresh(window.app_ref);
+    fresh.refresh_note_list(notes);
+    if (window._notes_label->text() != fresh._notes_label->text())
+        return QStringLiteral("count \"%1\" instead of \"%2\"")
+            .arg(window._notes_label->text(), fresh._notes_label->text());
+    const QList<QWidget*> kept = rows_of(window);
+    const QList<QWidget*> built = rows_of(fresh);
+    if (kept.size() != built.size())
+        return QStringLiteral("%1 rows instead of %2").arg(kept.size()).arg(built.size());
+    for (int i = 0; i < kept.size(); ++i) {
+        const QStringList shown = describe_row(kept.at(i));
+        const QStringList wanted = describe_row(built.at(i));
+        for (int part = 0; part < std::max(shown.size(), wanted.size()); ++part) {
+            const QString a = shown.value(part), b = wanted.value(part);
+            if (a != b)
+                return QStringLiteral("row %1, part %2: %3 instead of %4").arg(i).arg(part).arg(a, b);
+        }
+        if (window.rows().note_at(i) != notes.at(i))
+            return QStringLiteral("row %1 acts on another note").arg(i);
+    }
+    return QString();
 }

@@ -43,8 +43,8 @@ class TestNoteController : public QObject {
     Q_OBJECT
 
 private slots:
-    void rebuild_and_debounce_data();
-    void rebuild_and_debounce();
+    void list_follows_and_debounce_data();
+    void list_follows_and_debounce();
     void change_reports_restart_a_running_debounce();
     void new_note_dialog_accepted_creates_a_shown_note();
     void new_note_dialog_cancelled_creates_nothing();
@@ -65,29 +65,31 @@ private slots:
     void text_colour_follows_the_background();
 };
 
-void TestNoteController::rebuild_and_debounce_data() {
+void TestNoteController::list_follows_and_debounce_data() {
     QTest::addColumn<QString>("operation");
-    QTest::addColumn<bool>("rebuilds");
     QTest::addColumn<bool>("debounces");
-    QTest::newRow("create") << "create" << true << false;
-    QTest::newRow("change report") << "change" << true << true;
-    QTest::newRow("close button") << "close" << true << true;
-    QTest::newRow("remove") << "remove" << true << true;
-    QTest::newRow("show all") << "show_all" << true << false;
-    QTest::newRow("hide all") << "hide_all" << true << false;
-    QTest::newRow("show one from its row") << "focus" << true << false;
+    QTest::newRow("create") << "create" << false;
+    QTest::newRow("change report") << "change" << true;
+    QTest::newRow("close button") << "close" << true;
+    QTest::newRow("remove") << "remove" << true;
+    QTest::newRow("show all") << "show_all" << false;
+    QTest::newRow("hide all") << "hide_all" << false;
+    QTest::newRow("show one from its row") << "focus" << false;
 }
 
-void TestNoteController::rebuild_and_debounce() {
+void TestNoteController::list_follows_and_debounce() {
     QFETCH(QString, operation);
-    QFETCH(bool, rebuilds);
     QFETCH(bool, debounces);
     AppDataDir data;
     WispenApp app;
     NoteWindow* note = app._create_note();
     app._create_note();
+    {
+        // A change the list has not heard of yet: every operation must still show it.
+        const QSignalBlocker silent(note->_title);
+        note->_title->setText(QStringLiteral("renamed quietly"));
+    }
     QVERIFY(!debounce_running(app));
-    const QList<QWidget*> before = rows_of(*app.main_win);
 
     if (operation == "create")
         app._create_note();
@@ -104,10 +106,9 @@ void TestNoteController::rebuild_and_debounce() {
     else if (operation == "focus")
         app.main_win->_focus_note(note);
 
-    bool any_old_row_left = false;
-    for (QWidget* row : rows_of(*app.main_win))
-        any_old_row_left = any_old_row_left || before.contains(row);
-    QCOMPARE(!any_old_row_left, rebuilds);
+    // Whatever the operation, the list shows every note as it is now, the renamed one included.
+    const QString difference = list_difference(*app.main_win, app.notes);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(debounce_running(app), debounces);
     if (debounces) {
         QVERIFY(app._save_timer->isSingleShot());

@@ -1,0 +1,196 @@
+#include "app/note_rows.h"
+
+#include "note_window/note_window.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int TITLE_MAX_CODE_POINTS = 24;
+
+// What a row shows for a title: the text as typed, "Untitled" for none, and long titles cut
+// by characters rather than UTF-16 units, so an emoji is never split in half.
+QString row_title(const QString& title) {
+    if (title.isEmpty())
+        return QStringLiteral("Untitled");
+    const QList<uint> code_points = title.toUcs4();
+    if (code_points.size() <= TITLE_MAX_CODE_POINTS)
+        return title;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(code_points.constData()),
+                             TITLE_MAX_CODE_POINTS) +
+           QChar(0x2026);
+}
+
+QPushButton* make_row_button(const QString& symbol, const QString& object_name, const QString& tooltip,
+                             QWidget* row) {
+    auto* button = new QPushButton(symbol, row);
+    button->setObjectName(object_name);
+    button->setFixedSize(24, 24);
+    button->setToolTip(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+NoteRows::NoteRows(QWidget* parent, QVBoxLayout* list, NoteAction on_focus, NoteAction on_delete)
+    : _parent(parent), _list(list), _on_focus(std::move(on_focus)), _on_delete(std::move(on_delete)) {}
+
+bool NoteRows::_shows(const Row& row, const NoteWindow* note) {
+    return row.note == note && row.visible == note->isVisible() && row.color == note->bg_color &&
+           row.title == note->_title->text();
+}
+
+void NoteRows::update(const QList<NoteWindow*>& notes) {
+    // Nearly every update comes from a keystroke or a drag step and changes one row or none;
+    // the rows before the first difference are kept without building anything.
+    int first_difference = 0;
+    const int common = std::min(static_cast<int>(_rows.size()), static_cast<int>(notes.size()));
+    while (first_difference < common && _shows(_rows[first_difference], notes.at(first_difference)))
+        ++first_difference;
+    if (first_difference == common && _rows.size() == static_cast<size_t>(notes.size()))
+        return;
+
+    // One repaint at the end instead of one per changed row.
+    _parent->setUpdatesEnabled(false);
+    QHash<const NoteWindow*, int> wanted_at;
+    for (int i = first_difference; i < notes.size(); ++i)
+        wanted_at.insert(notes.at(i), i);
+
+    int index = first_difference;
+    while (index < notes.size()) {
+        NoteWindow* note = notes.at(index);
+        if (index == static_cast<int>(_rows.size())) {
+            _insert_row(index, note);
+            ++index;
+            continue;
+        }
+        if (_shows(_rows[index], note)) {
+            ++index;
+            continue;
+        }
+        const NoteWindow* row_note = _rows[index].note.data();
+        const auto later = wanted_at.constFind(row_note);
+        const bool row_wanted_later = row_note && later != wanted_at.constEnd() && later.value() > index;
+        if (row_note == note || row_wanted_later) {
+            // The note's row shows something else (a new title, hidden or shown), or a note
+            // was put before this row: a new row goes here, and an outdated one goes.
+            _insert_row(index, note);
+            if (row_note == note)
+                _drop_row(index + 1);
+            ++index;
+        } else {
+            // The row's note is gone from the list, or comes earlier and has its row already.
+            _drop_row(index);
+        }
+    }
+    while (_rows.size() > static_cast<size_t>(notes.size()))
+        _drop_row(static_cast<int>(_rows.size()) - 1);
+    _parent->setUpdatesEnabled(true);
+}
+
+void NoteRows::_insert_row(int index, NoteWindow* note) {
+    Row row = _build_row(note);
+    _list->insertWidget(index, row.widget);
+    // The layout would show the row only from the event loop, and until then leave it out of
+    // the list's height: the scroll area would shrink its range and lose its place.
+    row.widget->show();
+    _rows.insert(_rows.begin() + index, row);
+}
+
+void NoteRows::_drop_row(int index) {
+    QWidget* widget = _rows[index].widget;
+    const QWidget* replacement = nullptr;
+    if (index > 0 && _rows[index - 1].note == _rows[index].note)
+        replacement = _rows[index - 1].widget;
+    else if (index + 1 < static_cast<int>(_rows.size()))
+        replacement = _rows[index + 1].widget;
+    else if (index > 0)
+        replacement = _rows[index - 1].widget;
+    _move_focus_off(index, replacement);
+    _rows.erase(_rows.begin() + index);
+    _list->removeWidget(widget);
+    // The update usually runs inside the click handler of a button on this very row, so the
+    // row may only go once that handler has returned.
+    widget->hide();
+    widget->deleteLater();
+}
+
+void NoteRows::_move_focus_off(int index, const QWidget* replacement) {
+    // Hiding the focused button would hand the focus to the next widget in the chain, and the
+    // scroll area would jump to wherever that lies; the same button of the row that takes this
+    // row's place gets it instead, so the list stays where the user is looking.
+    QWidget* focused = QApplication::focusWidget();
+    QWidget* row = _rows[index].widget;
+    if (!focused || !row->isAncestorOf(focused))
+        return;
+    QWidget* same_role = replacement ? replacement->findChild<QWidget*>(focused->objectName()) : nullptr;
+    if (same_role)
+        same_role->setFocus(Qt::OtherFocusReason);
+    else
+        focused->clearFocus();
+}
+
+NoteRows::Row NoteRows::_build_row(NoteWindow* note) const {
+    Row shown;
+    shown.note = note;
+    shown.visible = note->isVisible();
+    shown.color = note->bg_color;
+    shown.title = note->_title->text();
+
+    // Each widget is made inside its final parent, so it takes the window's style sheet once
+    // instead of again at every reparenting.
+    auto* row = new QWidget(_parent);
+    row->setObjectName(QStringLiteral("note_row"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(6);
+
+    auto* dot = new QLabel(row);
+    dot->setFixedSize(10, 10);
+    QString dot_style =
+        QStringLiteral("background: ") + shown.color.name() + QStringLiteral("; border-radius: 3px;");
+    if (!shown.visible)
+        dot_style += QStringLiteral(" opacity: 0.4;");
+    dot->setStyleSheet(dot_style);
+    layout->addWidget(dot);
+    layout->addSpacing(8);
+
+    auto* title = new QLabel(row_title(shown.title), row);
+    title->setObjectName(shown.visible ? QStringLiteral("note_lbl") : QStringLiteral("note_lbl_dim"));
+    layout->addWidget(title, 1);
+
+    if (!shown.visible) {
+        auto* badge = new QLabel(QStringLiteral("hidden"), row);
+        badge->setObjectName(QStringLiteral("hidden_badge"));
+        layout->addWidget(badge);
+    }
+
+    // A row can outlive its note by a moment (a second click before the rebuilt list is
+    // drawn); the guarded pointer turns such a click into nothing.
+    const QPointer<NoteWindow> guarded(note);
+    QPushButton* focus_btn = make_row_button(QStringLiteral("\u2197"), QStringLiteral("focus_btn"),
+                                             QStringLiteral("Show note"), row);
+    QObject::connect(focus_btn, &QPushButton::clicked, row, [on_focus = _on_focus, guarded] {
+        if (guarded)
+            on_focus(guarded);
+    });
+    layout->addWidget(focus_btn);
+
+    QPushButton* delete_btn = make_row_button(QStringLiteral("\u2013"), QStringLiteral("delete_btn"),
+                                              QStringLiteral("Delete permanently"), row);
+    QObject::connect(delete_btn, &QPushButton::clicked, row, [on_delete = _on_delete, guarded] {
+        if (guarded)
+            on_delete(guarded);
+    });
+    layout->addWidget(delete_btn);
+
+    shown.widget = row;
+    return shown;
+}

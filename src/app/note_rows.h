@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class NoteWindow;
+class QVBoxLayout;
+class QWidget;
+
+// The rows of the main window's note list, one per note, kept in step with the notes.
+//
+// Every keystroke and every drag step of any note asks for the list again, so an update keeps
+// each row whose note, place and shown state are unchanged and builds only the rows that
+// differ; a keystroke in a note's text touches no row at all. What a row shows is always read
+// from its note at the moment of the update.
+class NoteRows {
+public:
+    using NoteAction = std::function<void(NoteWindow*)>;
+
+    // Rows go into `list`, the layout of `parent`; a click on a row's ↗ or – calls `on_focus`
+    // or `on_delete` with that row's note.
+    NoteRows(QWidget* parent, QVBoxLayout* list, NoteAction on_focus, NoteAction on_delete);
+
+    // Makes the rows show `notes`, in that order.
+    void update(const QList<NoteWindow*>& notes);
+
+    // The note whose ↗ and – the row at `index` acts on; null once that note is gone.
+    NoteWindow* note_at(int index) const { return _rows.at(index).note; }
+
+private:
+    // What one row shows, read from its note when the row was built.
+    struct Row {
+        QPointer<NoteWindow> note;
+        QWidget* widget = nullptr;
+        bool visible = false;
+        QColor color;
+        QString title;
+    };
+
+    static bool _shows(const Row& row, const NoteWindow* note);
+    Row _build_row(NoteWindow* note) const;
+    void _insert_row(int index, NoteWindow* note);
+    void _drop_row(int index);
+    void _move_focus_off(int index, const QWidget* replacement);
+
+    QWidget* _parent;
+    QVBoxLayout* _list;
+    NoteAction _on_focus;
+    NoteAction _on_delete;
+    std::vector<Row> _rows;
+};

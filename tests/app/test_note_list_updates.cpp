@@ -1,0 +1,174 @@
+// The main window's list is updated in place: after any sequence of operations it equals a
+// list built afresh for the same notes, and it touches only the rows that show something new.
+#include "app/main_window.h"
+#include "app/wispen_app.h"
+#include "app_test_support.h"
+#include "note_list_rows.h"
+#include "note_window/note_window.h"
+#include "support/typing.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
+
+namespace {
+
+void load_notes(WispenApp& app, const QList<std::pair<const char*, bool>>& titles_and_visibility) {
+    for (const auto& [title, visible] : titles_and_visibility) {
+        const Json record{{"title", title}, {"visible", visible}};
+        app._create_note(QString(), 0.92, &record);
+    }
+}
+
+QPushButton* row_button(WispenApp& app, int row, const char* name) {
+    return rows_of(*app.main_win).at(row)->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+// One step of a sequence, as a user (or the controller) does it: "title:2" types a letter into
+// the title of note 2, "close:1" clicks note 1's close button, "row-show:3" and "row-delete:3"
+// click ↗ and – on row 3, and so on.
+void run_step(WispenApp& app, const QString& step) {
+    const QString verb = step.section(QLatin1Char(':'), 0, 0);
+    const int index = step.section(QLatin1Char(':'), 1, 1).toInt();
+    if (verb == "create")
+        app._create_note();
+    else if (verb == "title")
+        type_text(app.notes.at(index)->_title, QStringLiteral("\u00e9\u65e5\U0001F41D"));
+    else if (verb == "erase-title")
+        app.notes.at(index)->_title->clear();
+    else if (verb == "text")
+        QTest::keyClicks(app.notes.at(index)->_text, QStringLiteral("x"));
+    else if (verb == "close")
+        QTest::mouseClick(app.notes.at(index)->_close_btn, Qt::LeftButton);
+    else if (verb == "row-show")
+        QTest::mouseClick(row_button(app, index, "focus_btn"), Qt::LeftButton);
+    else if (verb == "row-delete")
+        QTest::mouseClick(row_button(app, index, "delete_btn"), Qt::LeftButton);
+    else if (verb == "remove-middle")
+        app._remove_note(app.notes.at(app.notes.size() / 2));
+    else if (verb == "show-all")
+        app.show_all();
+    else if (verb == "hide-all")
+        app.hide_all();
+    else
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+}
+
+} // namespace
+
+class TestNoteListUpdates : public QObject {
+    Q_OBJECT
+
+private slots:
+    void list_equals_a_fresh_list_data();
+    void list_equals_a_fresh_list();
+    void typing_in_a_text_keeps_every_row();
+    void typing_in_a_title_replaces_one_row();
+    void scroll_position_stays_data();
+    void scroll_position_stays();
+};
+
+void TestNoteListUpdates::list_equals_a_fresh_list_data() {
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("create") << "create create";
+    QTest::newRow("type in titles") << "title:0 title:2 title:2 erase-title:1 title:4";
+    QTest::newRow("type in a text") << "text:1 text:1";
+    QTest::newRow("close, then show from the row") << "close:1 row-show:1 close:0 close:2 row-show:2";
+    QTest::newRow("remove the middle note") << "remove-middle remove-middle";
+    QTest::newRow("remove from its own row") << "row-delete:0 row-delete:2 row-delete:2";
+    QTest::newRow("show all, hide all") << "hide-all show-all hide-all close:0 show-all";
+    // Rows 1 and 2 carry the same title; only the note behind each row tells them apart.
+    QTest::newRow("equal titles") << "row-delete:1 title:1 close:1 row-show:1 create row-delete:2";
+    QTest::newRow("everything") << "title:3 create close:5 remove-middle row-show:0 hide-all text:2 "
+                                   "row-delete:4 show-all erase-title:0 create row-delete:0";
+}
+
+void TestNoteListUpdates::list_equals_a_fresh_list() {
+    QFETCH(QString, steps);
+    AppDataDir data;
+    WispenApp app;
+    load_notes(app, {{"alpha", true}, {"same", true}, {"same", false}, {"delta", true}, {"", false}});
+    QCoreApplication::processEvents();
+
+    for (const QString& step : steps.split(QLatin1Char(' '))) {
+        run_step(app, step);
+        QCoreApplication::processEvents();
+        process_deferred_deletes();
+        const QString difference = list_difference(*app.main_win, app.notes);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("after %1: %2").arg(step, difference)));
+    }
+}
+
+void TestNoteListUpdates::typing_in_a_text_keeps_every_row() {
+    AppDataDir data;
+    WispenApp app;
+    load_notes(app, {{"one", true}, {"two", false}, {"three", true}});
+    const QList<QWidget*> before = rows_of(*app.main_win);
+
+    QTest::keyClicks(app.notes.at(1)->_text, QStringLiteral("buy milk"));
+    app.notes.at(2)->move(app.notes.at(2)->pos() + QPoint(5, 5));
+    app.notes.at(2)->_changed();
+
+    QCOMPARE(rows_of(*app.main_win), before);
+}
+
+void TestNoteListUpdates::typing_in_a_title_replaces_one_row() {
+    AppDataDir data;
+    WispenApp app;
+    load_notes(app, {{"one", true}, {"two", true}, {"three", true}});
+    const QList<QWidget*> before = rows_of(*app.main_win);
+
+    QTest::keyClick(app.notes.at(1)->_title, Qt::Key_End);
+    QTest::keyClick(app.notes.at(1)->_title, Qt::Key_S);
+
+    const QList<QWidget*> after = rows_of(*app.main_win);
+    QCOMPARE(after.size(), 3);
+    QCOMPARE(after.at(0), before.at(0));
+    QVERIFY(after.at(1) != before.at(1));
+    QCOMPARE(after.at(2), before.at(2));
+    QCOMPARE(after.at(1)->findChild<QLabel*>("note_lbl")->text(), QStringLiteral("twos"));
+}
+
+void TestNoteListUpdates::scroll_position_stays_data() {
+    QTest::addColumn<QString>("step");
+    QTest::newRow("type in a title") << "title:30";
+    QTest::newRow("type in a text") << "text:30";
+    QTest::newRow("type in a title far down") << "title:55";
+    QTest::newRow("show a hidden note from its row") << "row-show:31";
+    QTest::newRow("show a shown note from its row") << "row-show:30";
+    QTest::newRow("delete from its row") << "row-delete:30";
+    QTest::newRow("close a note") << "close:0";
+    QTest::newRow("create") << "create";
+    QTest::newRow("hide all") << "hide-all";
+}
+
+void TestNoteListUpdates::scroll_position_stays() {
+    QFETCH(QString, step);
+    AppDataDir data;
+    WispenApp app;
+    QList<std::pair<const char*, bool>> many;
+    for (int i = 0; i < 60; ++i)
+        many.append({i % 2 ? "hidden one" : "shown one", i % 2 == 0});
+    load_notes(app, many);
+    // The main window has the keyboard, so a click on a row's button gives that button the focus.
+    app.main_win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app.main_win.get()));
+    QScrollBar* bar = app.main_win->_scroll->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    // The rows of notes 30 and 31 are in view, with rows above and below them out of view.
+    app.main_win->_scroll->ensureWidgetVisible(rows_of(*app.main_win).at(31), 0, 0);
+    const int position = bar->value();
+    QVERIFY(position > 0 && position < bar->maximum());
+
+    run_step(app, step);
+    QCoreApplication::processEvents();
+    process_deferred_deletes();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(bar->value(), position);
+}
+
+QTEST_MAIN(TestNoteListUpdates)
+#include "test_note_list_updates.moc"
