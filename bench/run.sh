@@ -50,6 +50,15 @@ desktop_start
 trap cleanup EXIT
 sleep 0.5
 
+# A desktop of its own for a run that maps a thousand windows: the window manager takes minutes
+# to let go of them after the program ends, and the next measurement would wait for it.
+fresh_desktop() {
+  desktop_stop || true
+  desktop_start
+  trap cleanup EXIT
+  sleep 0.5
+}
+
 FLOOR="$BUILD/bench/bench_floor_window"
 MANY="$BUILD/bench/bench_many_windows"
 WISPEN="$BUILD/wispen"
@@ -98,10 +107,15 @@ startup_sample() {
 run_startups() {
   local keep=$1
   startup_sample floor 0 "$keep" --size 320x480 -- "$FLOOR"
+  # The floor with one label of the main window's own button text: what drawing any text
+  # costs (the font database, a font, and the fallback font of the full-width plus).
+  startup_sample floortext 0 "$keep" --size 320x480 -- "$FLOOR" $'\uFF0B  New Wisp    Ctrl+N'
   startup_sample wispen0 0 "$keep" --size 320x480 -- "$WISPEN"
   # Memory is read once every note is on screen.
   # Notes are counted by their process and title, whatever their size.
   startup_sample wispen100 100 "$keep" --size 320x480 --count-title Wispen --count 100 -- "$WISPEN"
+  # The floor with 100 plain frameless windows of a note's size: the window manager's share.
+  startup_sample many100 0 "$keep" --size 320x480 --count-title Wispen --count 100 -- "$MANY" 100
   # Xpad's first pad is its main window; its tray icon is smaller than any pad.
   [ "$HAVE_XPAD" = 1 ] && startup_sample xpad 0 "$keep" --min-size 100x100 -- xpad
   return 0
@@ -129,28 +143,6 @@ if command -v xcompmgr >/dev/null; then
   wait "$compositor" 2>/dev/null || true
 fi
 
-# Loading: the program against 1000 plain frameless windows of the same size and title, side by
-# side, so the window manager's and the X server's share shows in the baseline.
-echo "Loading: $LOAD_RUNS sample(s) of 1000 notes and of 1000 plain windows" >&2
-for ((i = 1; i <= LOAD_RUNS; i++)); do
-  fresh_home 0
-  out=$("$PY" "$TIMER" --timeout 900 --size 320x480 --count-title Wispen --count 1000 -- "$MANY" 1000) \
-    && record_all many1000 $out || echo "  baseline: $out" >&2
-  fresh_home 1000
-  out=$("$PY" "$TIMER" --timeout 900 --max-rss-mib "$LOAD_MAX_MIB" --size 320x480 --count-title Wispen --count 1000 -- "$WISPEN") \
-    && record_all load1000 $out \
-    || { echo "  load: $out" >&2; record load1000_failed "$(tr ' ' ',' <<<"$out")"; }
-done
-
-# A keystroke in a note's title and in its text, one step of a drag by its header: the whole
-# process's CPU time per action on the real desktop, at each number of notes.
-for notes in $ACTION_NOTES; do
-  echo "Actions: $ACTIONS of each kind with $notes notes" >&2
-  fresh_home "$notes"
-  out=$("$PY" "$ACTION_TIMER" --count "$notes" --actions "$ACTIONS" --max-seconds "$ACTION_SECONDS" \
-    -- "$WISPEN") && record_all "actions$notes" $out || echo "  actions, $notes notes: $out" >&2
-done
-
 if [ "$IDLE_SECONDS" != 0 ]; then
   echo "Idle: ${IDLE_SECONDS} s of Wispen with 20 notes (unfocused, then in a text) and of the floor" >&2
   fresh_home 20
@@ -164,14 +156,40 @@ if [ "$IDLE_SECONDS" != 0 ]; then
   record idle_floor "$(sed -n 's/.*cpu_pct=\([0-9.]*\).*/\1/p' "$WORK/idle_floor")"
 fi
 
+# A keystroke in a note's title and in its text, one step of a drag by its header: the whole
+# process's CPU time per action on the real desktop, at each number of notes.
+for notes in $ACTION_NOTES; do
+  echo "Actions: $ACTIONS of each kind with $notes notes" >&2
+  [ "$notes" -gt 200 ] && fresh_desktop
+  fresh_home "$notes"
+  out=$("$PY" "$ACTION_TIMER" --count "$notes" --actions "$ACTIONS" --max-seconds "$ACTION_SECONDS" \
+    -- "$WISPEN") && record_all "actions$notes" $out || echo "  actions, $notes notes: $out" >&2
+done
+
 echo "Typing and saving: in-process, Qt Test benchmarks" >&2
-export QT_QPA_PLATFORM=offscreen
-# A fixed number of rounds: Qt Test's own choice of rounds can run for minutes.
+# A fixed number of rounds: Qt Test's own choice of rounds can run for minutes. Offscreen for
+# these two only: the loading runs after them need the desktop.
 for bench in bench_typing bench_saving; do
-  (cd "$WORK" && "$BUILD/bench/$bench" -iterations 10 -o "$WORK/$bench.csv,csv" -o /dev/null,txt) \
+  (cd "$WORK" && QT_QPA_PLATFORM=offscreen "$BUILD/bench/$bench" -iterations 10 -o "$WORK/$bench.csv,csv" \
+    -o /dev/null,txt) \
     || echo "  $bench failed" >&2
   # "function","tag","metric",value,total,iterations
   tr -d '"' <"$WORK/$bench.csv" | awk -F, '$3 ~ /Milliseconds/ { print $1 "_" $2, $4 }' >>"$RESULTS"
+done
+
+# Loading: the program against 1000 plain frameless windows of the same size and title, side by
+# side, so the window manager's and the X server's share shows in the baseline.
+echo "Loading: $LOAD_RUNS sample(s) of 1000 notes and of 1000 plain windows" >&2
+for ((i = 1; i <= LOAD_RUNS; i++)); do
+  fresh_desktop
+  fresh_home 0
+  out=$("$PY" "$TIMER" --timeout 900 --size 320x480 --count-title Wispen --count 1000 -- "$MANY" 1000) \
+    && record_all many1000 $out || echo "  baseline: $out" >&2
+  fresh_desktop
+  fresh_home 1000
+  out=$("$PY" "$TIMER" --timeout 900 --max-rss-mib "$LOAD_MAX_MIB" --size 320x480 --count-title Wispen --count 1000 -- "$WISPEN") \
+    && record_all load1000 $out \
+    || { echo "  load: $out" >&2; record load1000_failed "$(tr ' ' ',' <<<"$out")"; }
 done
 
 echo >&2
