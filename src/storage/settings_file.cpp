@@ -28,25 +28,41 @@ Json Storage::_default_settings() {
     return settings;
 }
 
-Json Storage::get_settings() const {
-    Json settings = _default_settings();
-    const QString path = _path(SETTINGS_FILE);
+namespace {
+
+JsonRead read_settings_file(const QString& path) {
     JsonRead read = read_json_file(path);
-    if (read.outcome == JsonRead::Outcome::Missing)
-        return settings;
     if (read.outcome == JsonRead::Outcome::Parsed && !read.value.is_object()) {
         read.outcome = JsonRead::Outcome::Unreadable;
         read.problem = QStringLiteral("it does not hold a JSON object");
     }
-    if (read.outcome == JsonRead::Outcome::Unreadable) {
-        // The next save would replace the file whole; keep what the user had in it.
-        set_aside_unreadable(path, read.problem);
+    return read;
+}
+
+// Known keys keep the defaults' order, unknown ones follow in the file's order; a file that
+// gave nothing gives the defaults.
+Json merged_over_defaults(const JsonRead& read) {
+    Json settings = Storage::_default_settings();
+    if (read.outcome != JsonRead::Outcome::Parsed)
         return settings;
-    }
-    // Known keys keep the defaults' order, unknown ones follow in the file's order.
     for (const auto& [key, value] : read.value.items())
         settings[key] = value;
     return settings;
+}
+
+} // namespace
+
+Json Storage::get_settings() const {
+    const QString path = _path(SETTINGS_FILE);
+    const JsonRead read = read_settings_file(path);
+    // The next save would replace the file whole; keep what the user had in it.
+    if (read.outcome == JsonRead::Outcome::Unreadable)
+        set_aside_unreadable(path, read.problem);
+    return merged_over_defaults(read);
+}
+
+Json Storage::peek_settings() const {
+    return merged_over_defaults(read_settings_file(_path(SETTINGS_FILE)));
 }
 
 void Storage::save_settings(const Json& settings) const {

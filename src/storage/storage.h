@@ -4,6 +4,10 @@
 
 #include <QString>
 
+// The per-user data folder: "Wispen" in APPDATA when that is set, else in the user's home
+// folder. Only computes the path; nothing is created.
+QString data_folder_path();
+
 // The per-user data folder with the settings file and the notes file in it.
 class Storage {
 public:
@@ -18,6 +22,10 @@ public:
     static Json _default_settings();
     // The settings record merged over the defaults; read afresh at every call.
     Json get_settings() const;
+    // The same record, read without touching the file: an unreadable file gives the defaults
+    // and stays as it is. For a start that does not own the data folder, which must leave the
+    // running copy's files alone.
+    Json peek_settings() const;
     void save_settings(const Json& settings) const;
     static void _apply_startup(const Json& enabled);
 
