@@ -2,8 +2,9 @@
 #include "storage/diagnostic.h"
 #include "storage/json_layout.h"
 #include "storage/json_reading.h"
-#include "storage/set_aside.h"
 #include "storage/storage.h"
+
+#include <QDir>
 
 namespace {
 
@@ -30,7 +31,7 @@ Json Storage::_default_settings() {
 
 Json Storage::get_settings() const {
     Json settings = _default_settings();
-    const QString path = _path(SETTINGS_FILE);
+    const QString path = _current_path(SETTINGS_FILE);
     JsonRead read = read_json_file(path);
     if (read.outcome == JsonRead::Outcome::Missing)
         return settings;
@@ -38,9 +39,9 @@ Json Storage::get_settings() const {
         read.outcome = JsonRead::Outcome::Unreadable;
         read.problem = QStringLiteral("it does not hold a JSON object");
     }
-    if (read.outcome == JsonRead::Outcome::Unreadable) {
+    if (read.outcome != JsonRead::Outcome::Parsed) {
         // The next save would replace the file whole; keep what the user had in it.
-        set_aside_unreadable(path, read.problem);
+        _keep_unread(SETTINGS_FILE, path, read);
         return settings;
     }
     // Known keys keep the defaults' order, unknown ones follow in the file's order.
@@ -49,17 +50,19 @@ Json Storage::get_settings() const {
     return settings;
 }
 
-void Storage::save_settings(const Json& settings) const {
+QString Storage::save_settings(const Json& settings) const {
+    const QString target = _current_path(SETTINGS_FILE);
     if (!settings.is_object()) {
-        log_save_failure(QStringLiteral("the settings are not a JSON object"));
-        return;
+        const QString problem = QStringLiteral("the settings are not a JSON object");
+        log_save_failure(problem);
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), problem);
     }
-    const QString error =
-        write_file_atomically(_path(SETTINGS_FILE), json_layout(settings, TextForm::AsciiOnly));
+    const QString error = write_file_atomically(target, json_layout(settings, TextForm::AsciiOnly));
     if (!error.isEmpty()) {
         log_save_failure(error);
-        return;
+        return error;
     }
     const auto startup = settings.find("startup");
     _apply_startup(startup != settings.end() ? *startup : Json(false));
+    return QString();
 }
