@@ -12,13 +12,13 @@ QString name_of(const QString& path) {
 
 QString paragraph(const KeptFile& file) {
     if (file.partly_used)
-        return QStringLiteral(
-                   "%1 holds entries that are not notes and cannot be read as notes. The whole file "
-                   "was kept as %2.")
+        return QStringLiteral("%1 holds entries that are not notes, which Wispen skips. The whole file was "
+                              "kept as %2.")
             .arg(name_of(file.path), name_of(file.kept_as));
     if (!file.writes_to.isEmpty())
-        return QStringLiteral("%1 could not be read. It was kept as it is, under the name %1; this run saves "
-                              "to %2 instead.")
+        return QStringLiteral(
+                   "%1 could not be read. It was kept as it is, under its own name; this run saves "
+                   "to %2 instead.")
             .arg(name_of(file.path), name_of(file.writes_to));
     return QStringLiteral("%1 could not be read. It was kept as %2.")
         .arg(name_of(file.path), name_of(file.kept_as));

@@ -12,7 +12,7 @@ struct JsonRead {
         Unopenable, // a file is there, but the system still refuses to open it after a few short
                     // tries (another program holds it locked, no permission): nothing is known
                     // about what it holds
-        Unreadable, // a file is there, but it does not hold a JSON document
+        Unreadable, // a file is there, but reading it failed or it holds no JSON document
         Parsed,
     };
     Outcome outcome = Outcome::Missing;
