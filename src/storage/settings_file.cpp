@@ -2,8 +2,9 @@
 #include "storage/diagnostic.h"
 #include "storage/json_layout.h"
 #include "storage/json_reading.h"
-#include "storage/set_aside.h"
 #include "storage/storage.h"
+
+#include <QDir>
 
 namespace {
 
@@ -53,11 +54,11 @@ Json merged_over_defaults(const JsonRead& read) {
 } // namespace
 
 Json Storage::get_settings() const {
-    const QString path = _path(SETTINGS_FILE);
+    const QString path = _current_path(SETTINGS_FILE);
     const JsonRead read = read_settings_file(path);
     // The next save would replace the file whole; keep what the user had in it.
-    if (read.outcome == JsonRead::Outcome::Unreadable)
-        set_aside_unreadable(path, read.problem);
+    if (read.outcome != JsonRead::Outcome::Parsed && read.outcome != JsonRead::Outcome::Missing)
+        _keep_unread(SETTINGS_FILE, path, read);
     return merged_over_defaults(read);
 }
 
@@ -65,17 +66,19 @@ Json Storage::peek_settings() const {
     return merged_over_defaults(read_settings_file(_path(SETTINGS_FILE)));
 }
 
-void Storage::save_settings(const Json& settings) const {
+QString Storage::save_settings(const Json& settings) const {
+    const QString target = _current_path(SETTINGS_FILE);
     if (!settings.is_object()) {
-        log_save_failure(QStringLiteral("the settings are not a JSON object"));
-        return;
+        const QString problem = QStringLiteral("the settings are not a JSON object");
+        log_save_failure(problem);
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), problem);
     }
-    const QString error =
-        write_file_atomically(_path(SETTINGS_FILE), json_layout(settings, TextForm::AsciiOnly));
+    const QString error = write_file_atomically(target, json_layout(settings, TextForm::AsciiOnly));
     if (!error.isEmpty()) {
         log_save_failure(error);
-        return;
+        return error;
     }
     const auto startup = settings.find("startup");
     _apply_startup(startup != settings.end() ? *startup : Json(false));
+    return QString();
 }
