@@ -1,3 +1,4 @@
+#include "app/data_folder_lock.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/wispen_app.h"
@@ -13,11 +14,15 @@ int main(int argc, char* argv[]) {
     SingleInstance lock(startup_instance_port(Storage()));
     if (!lock.acquire())
         return 0;
+    DataFolderLock folder_lock(data_folder_path());
+    if (!claim_data_folder(folder_lock, lock.port()))
+        return 0;
 
     WispenApp wispen;
     lock.set_on_raise(raise_callback_for(wispen.main_win.get()));
 
     const int status = application.exec();
+    folder_lock.release();
     lock.release();
     return status;
 }

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/note_list_layout.h"
 #include "app/note_rows.h"
 #include "app/wispen_app.h"
 #include "dialogs/theme.h"
@@ -175,7 +176,7 @@ void MainWindow::_build_content() {
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _scroll_content = new QWidget;
     _scroll_content->setObjectName(QStringLiteral("scroll_inner"));
-    _notes_list = new QVBoxLayout(_scroll_content);
+    _notes_list = new NoteListLayout(_scroll_content);
     _notes_list->setSpacing(6);
     _notes_list->setContentsMargins(0, 0, 4, 0);
     _notes_list->setAlignment(Qt::AlignTop);

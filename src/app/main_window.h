@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class NoteListLayout;
 class NoteRows;
 class NoteWindow;
 class QLabel;
@@ -40,7 +41,7 @@ public:
     QLabel* _notes_label = nullptr;
     QScrollArea* _scroll = nullptr;
     QWidget* _scroll_content = nullptr;
-    QVBoxLayout* _notes_list = nullptr;
+    NoteListLayout* _notes_list = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

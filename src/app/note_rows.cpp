@@ -1,5 +1,7 @@
 #include "app/note_rows.h"
 
+#include "app/note_list_layout.h"
+
 #include "note_window/note_window.h"
 
 #include <QApplication>
@@ -8,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -39,7 +40,7 @@ QPushButton* make_row_button(const QString& symbol, const QString& object_name, 
 
 } // namespace
 
-NoteRows::NoteRows(QWidget* parent, QVBoxLayout* list, NoteAction on_focus, NoteAction on_delete)
+NoteRows::NoteRows(QWidget* parent, NoteListLayout* list, NoteAction on_focus, NoteAction on_delete)
     : _parent(parent), _list(list), _on_focus(std::move(on_focus)), _on_delete(std::move(on_delete)) {}
 
 bool NoteRows::_shows(const Row& row, const NoteWindow* note) {
@@ -57,8 +58,6 @@ void NoteRows::update(const QList<NoteWindow*>& notes) {
     if (first_difference == common && _rows.size() == static_cast<size_t>(notes.size()))
         return;
 
-    // One repaint at the end instead of one per changed row.
-    _parent->setUpdatesEnabled(false);
     QHash<const NoteWindow*, int> wanted_at;
     for (int i = first_difference; i < notes.size(); ++i)
         wanted_at.insert(notes.at(i), i);
@@ -92,7 +91,6 @@ void NoteRows::update(const QList<NoteWindow*>& notes) {
     }
     while (_rows.size() > static_cast<size_t>(notes.size()))
         _drop_row(static_cast<int>(_rows.size()) - 1);
-    _parent->setUpdatesEnabled(true);
 }
 
 void NoteRows::_insert_row(int index, NoteWindow* note) {

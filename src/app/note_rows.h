@@ -9,7 +9,7 @@
 #include <vector>
 
 class NoteWindow;
-class QVBoxLayout;
+class NoteListLayout;
 class QWidget;
 
 // The rows of the main window's note list, one per note, kept in step with the notes.
@@ -24,7 +24,7 @@ public:
 
     // Rows go into `list`, the layout of `parent`; a click on a row's ↗ or – calls `on_focus`
     // or `on_delete` with that row's note.
-    NoteRows(QWidget* parent, QVBoxLayout* list, NoteAction on_focus, NoteAction on_delete);
+    NoteRows(QWidget* parent, NoteListLayout* list, NoteAction on_focus, NoteAction on_delete);
 
     // Makes the rows show `notes`, in that order.
     void update(const QList<NoteWindow*>& notes);
@@ -49,7 +49,7 @@ private:
     void _move_focus_off(int index, const QWidget* replacement);
 
     QWidget* _parent;
-    QVBoxLayout* _list;
+    NoteListLayout* _list;
     NoteAction _on_focus;
     NoteAction _on_delete;
     std::vector<Row> _rows;

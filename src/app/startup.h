@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class DataFolderLock;
 class QApplication;
 class QWidget;
 class Storage;
@@ -12,12 +13,18 @@ class Storage;
 // folder (forward slashes allowed). The resource folder is the folder of the executable.
 QString resource_path(const QString& relative);
 
-// Names the application, keeps it running with no window open, and makes the delivered icon
-// the default window icon when it is there.
+// Names the application, keeps it running with no window open, makes the delivered icon the
+// default window icon when it is there, and keeps a closed standard output from ending it.
 void prepare_application(QApplication& application);
 
-// The loopback port of the instance lock, as the settings name it.
+// The loopback port of the instance lock, as the settings name it. Reads the settings file and
+// nothing more: an unreadable one is neither moved nor written.
 int startup_instance_port(const Storage& storage);
+
+// Takes the data folder for this start, which listens on `port`. False when another running
+// copy holds the folder: that copy has been sent the raise signal on the port it recorded, and
+// this start must end.
+bool claim_data_folder(DataFolderLock& folder_lock, int port);
 
 // What the instance lock calls when a second launch asks for the running copy. It runs on the
 // lock's listener thread, so it only queues the work onto the window's own thread.

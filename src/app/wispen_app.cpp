@@ -1,6 +1,7 @@
 #include "app/wispen_app.h"
 
 #include "app/app_icon.h"
+#include "app/kept_file_notice.h"
 #include "app/main_window.h"
 #include "app/note_record_values.h"
 #include "dialogs/modal.h"
@@ -72,6 +73,7 @@ WispenApp::WispenApp() {
     _load_saved_notes();
     if (notes.isEmpty())
         _restore_backup_location();
+    _announce_kept_files();
 }
 
 WispenApp::~WispenApp() {
@@ -144,6 +146,16 @@ void WispenApp::_show_main() {
 void WispenApp::_show_tray_message(const QString& title, const QString& text, int duration_ms) {
     if (tray_message)
         tray_message(title, text, duration_ms);
+}
+
+void WispenApp::_announce_kept_files() {
+    // A tray user sees every note gone and nothing else; the diagnostic lines reach nobody.
+    const QString text = kept_files_notice(storage.take_kept_files());
+    if (text.isEmpty())
+        return;
+    // Shown once the event loop runs, when start-up is over and the tray icon is in its place.
+    QTimer::singleShot(
+        0, this, [this, text] { _show_tray_message(QStringLiteral("Wispen"), text, KEPT_FILE_MESSAGE_MS); });
 }
 
 void WispenApp::_quit() {

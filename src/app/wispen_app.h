@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 #include <functional>
@@ -36,6 +37,7 @@ public:
     static constexpr double DEFAULT_OPACITY = 0.92;
     static constexpr int SAVE_DELAY_MS = 2000;
     static constexpr int REMINDER_CHECK_MS = 5000;
+    static constexpr int KEPT_FILE_MESSAGE_MS = 15000;
     static inline const QString SYNC_FILE = QStringLiteral("wispen.json");
 
     // Builds the whole application; returns with the saved notes on screen.
@@ -67,6 +69,8 @@ public:
     void force_sync();
     void open_settings();
     void _restore_backup_location();
+    // What the last save sequence could not write, one text per file naming it and saying why.
+    QStringList _save_failures;
 
     // Reminders.
     void _setup_reminder_check();
@@ -79,6 +83,7 @@ public:
     void _show_main();
     void _quit();
     void _show_tray_message(const QString& title, const QString& text, int duration_ms);
+    void _announce_kept_files();
 
     // How balloon messages reach the user; by default the tray icon's own balloon. A desktop
     // without a notification area, or a test, can put something else here.
@@ -96,7 +101,7 @@ public:
 private:
     void _add_new_note_shortcut();
     bool _create_note_from_record(const Json& record);
-    void _write_sync_copy(const Json& records, const Json& settings);
+    QString _write_sync_copy(const Json& records, const Json& settings);
 
     // The tray icon does not own its menu, so the controller keeps it for as long as the icon.
     std::unique_ptr<QMenu> _tray_menu;

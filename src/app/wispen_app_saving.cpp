@@ -33,6 +33,12 @@ QString sync_file_in(const QString& folder) {
     return QDir(folder).filePath(WispenApp::SYNC_FILE);
 }
 
+QString sync_failure_text(const QStringList& failures) {
+    return QStringLiteral("Not everything could be written:\n\n%1\n\nYour notes are still open in Wispen, "
+                          "which tries again at its next save.")
+        .arg(failures.join(QLatin1Char('\n')));
+}
+
 void report_restore_failure(const QString& problem) {
     write_diagnostic(QStringLiteral("App"), QStringLiteral("Failed to restore from backup: ") + problem);
 }
@@ -62,28 +68,41 @@ void WispenApp::_do_save() {
     for (const NoteWindow* note : notes)
         records.push_back(note->to_dict());
 
-    storage.save_notes(records);
+    QStringList failures;
+    failures << storage.save_notes(records);
 
     Json settings = storage.get_settings();
     settings["last_saved"] = iso_text(local_now()).toStdString();
-    storage.save_settings(settings);
+    failures << storage.save_settings(settings);
 
-    _write_sync_copy(records, settings);
+    failures << _write_sync_copy(records, settings);
+    failures.removeAll(QString());
+    _save_failures = failures;
 }
 
-void WispenApp::_write_sync_copy(const Json& records, const Json& settings) {
+QString WispenApp::_write_sync_copy(const Json& records, const Json& settings) {
     try {
         const QString folder = existing_sync_folder(settings);
         if (!folder.isEmpty())
-            storage.save_notes(records, sync_file_in(folder));
-    } catch (const std::exception&) {
+            return storage.save_notes(records, sync_file_in(folder));
+    } catch (const std::exception& error) {
         // The writer reports its own failures; whatever else goes wrong with the mirror must
         // not stop the program, and the local files are already written.
+        return QStringLiteral("The sync copy: %1").arg(QString::fromLocal8Bit(error.what()));
     }
+    return QString();
 }
 
 void WispenApp::force_sync() {
     _do_save();
+    // The user asked for this save and waits for its answer: a file that could not be written
+    // must not be reported as saved.
+    if (!_save_failures.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Sync Failed"),
+                        sync_failure_text(_save_failures), QMessageBox::Ok, main_win.get());
+        run_modal(box);
+        return;
+    }
     QMessageBox box(QMessageBox::Information, QStringLiteral("Sync Complete"),
                     QStringLiteral("Notes have been saved and synced successfully."), QMessageBox::Ok,
                     main_win.get());
@@ -114,7 +133,7 @@ void WispenApp::_restore_backup_location() {
         report_restore_failure(QStringLiteral("the file disappeared before it could be read"));
         return;
     }
-    if (read.outcome == JsonRead::Outcome::Unreadable) {
+    if (read.outcome != JsonRead::Outcome::Parsed) {
         report_restore_failure(read.problem);
         return;
     }
@@ -123,8 +142,8 @@ void WispenApp::_restore_backup_location() {
         return;
 
     // The local file is written first, so that the notes survive even when making one of
-    // them fails below. A local file that could not be read was already set aside by the
-    // loading, so this write cannot destroy it.
+    // them fails below. A local file that could not be read was already set aside, or left
+    // alone with its writes sent beside it, by the loading, so this write cannot destroy it.
     storage.save_notes(records);
     // As in loading, the list is built once for all the restored notes.
     _loading_notes = true;

@@ -28,4 +28,12 @@ std::string bring_to_foreground(std::uintptr_t native_window);
 // Makes a rename inside `folder` durable; does nothing where that is not needed.
 void sync_folder(const std::string& folder);
 
+// The user's home folder: as the environment names it, or else as the system's account
+// records give it; empty when neither knows one.
+std::string home_folder();
+
+// Makes a write to a pipe or socket whose reader has gone fail with an error rather than end
+// the process; does nothing where such a write never ends it.
+void ignore_broken_pipe();
+
 } // namespace platform

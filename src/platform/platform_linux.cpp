@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -17,21 +18,12 @@ namespace {
 
 const char* const AUTOSTART_FILE = "wispen.desktop";
 
-fs::path home_folder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return home;
-    if (const passwd* entry = getpwuid(getuid()))
-        return entry->pw_dir;
-    return {};
-}
-
 // The XDG base directory rules ignore an unset, empty or relative value.
 fs::path config_folder() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && *config && fs::path(config).is_absolute())
         return config;
-    const fs::path home = home_folder();
+    const fs::path home = platform::home_folder();
     return home.empty() ? fs::path() : home / ".config";
 }
 
@@ -179,6 +171,23 @@ void sync_folder(const std::string& folder) {
         return;
     ::fsync(fd);
     ::close(fd);
+}
+
+std::string home_folder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return home;
+    // A session started without HOME (a service, a cron job, `env -i`) still belongs to an
+    // account, and the account knows its home.
+    if (const passwd* entry = getpwuid(getuid()))
+        return entry->pw_dir ? entry->pw_dir : "";
+    return {};
+}
+
+void ignore_broken_pipe() {
+    // Standard output may be a pipe whose reader has gone (`wispen | head -1`, a log collector
+    // that restarted); a diagnostic line must not cost the notes that are not yet saved.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace platform

@@ -5,6 +5,8 @@
 #endif
 #include <windows.h>
 
+#include <cstdlib>
+
 namespace platform {
 namespace {
 
@@ -128,5 +130,24 @@ std::string bring_to_foreground(std::uintptr_t native_window) {
 }
 
 void sync_folder(const std::string&) {}
+
+std::string home_folder() {
+    if (const wchar_t* profile = _wgetenv(L"USERPROFILE"); profile && *profile)
+        return narrow(profile);
+    using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+    const int PROFILE_FOLDER = 0x0028; // CSIDL_PROFILE
+    const HMODULE shell = LoadLibraryW(L"shell32.dll");
+    const auto get_folder_path = find_function<GetFolderPath>(shell, "SHGetFolderPathW");
+    std::string home;
+    wchar_t path[MAX_PATH] = {};
+    if (get_folder_path && get_folder_path(nullptr, PROFILE_FOLDER, nullptr, 0, path) == S_OK)
+        home = narrow(path);
+    if (shell)
+        FreeLibrary(shell);
+    return home;
+}
+
+// Writing to a pipe whose reader has gone fails with an error here; no signal ends the process.
+void ignore_broken_pipe() {}
 
 } // namespace platform

@@ -205,7 +205,11 @@ void SingleInstance::_listen(std::shared_ptr<Listener> server) {
     }
 }
 
+void SingleInstance::send_raise(int port) {
+    loopback::send_to_port(port, RAISE_SIGNAL, RAISE_SIGNAL_SIZE, SENDER_LIMIT_MS);
+}
+
 void SingleInstance::_signal_primary() const {
     // Nobody to tell, a refusal or a time-out: the caller gives up all the same.
-    loopback::send_to_port(_port, RAISE_SIGNAL, RAISE_SIGNAL_SIZE, SENDER_LIMIT_MS);
+    send_raise(_port);
 }

@@ -34,6 +34,10 @@ public:
     // An empty function does nothing when called.
     void set_on_raise(std::function<void()> on_raise);
 
+    // Sends the raise signal to whoever listens on `port`. Nobody there, a refusal or a
+    // time-out is no error.
+    static void send_raise(int port);
+
     int port() const { return _port; }
     bool holds_lock() const { return _server != nullptr; }
 

@@ -1,8 +1,11 @@
 #include "storage/json_reading.h"
 
+#include "storage/file_calls.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThread>
 
 namespace {
 
@@ -10,11 +13,32 @@ namespace {
 // would recurse once per level.
 constexpr int MAX_NESTING = 512;
 
-JsonRead unreadable(const QString& problem) {
+constexpr int OPEN_ATTEMPTS = 5;
+constexpr unsigned long OPEN_RETRY_PAUSE_MS = 120;
+
+JsonRead failed_read(JsonRead::Outcome outcome, const QString& problem) {
     JsonRead read;
-    read.outcome = JsonRead::Outcome::Unreadable;
+    read.outcome = outcome;
     read.problem = problem;
     return read;
+}
+
+JsonRead unreadable(const QString& problem) {
+    return failed_read(JsonRead::Outcome::Unreadable, problem);
+}
+
+// Opens `file`, trying again after a short pause while the system refuses. Returns why the
+// last try failed, or an empty string.
+QString open_with_retries(QFile& file) {
+    QString refusal;
+    for (int attempt = 1; attempt <= OPEN_ATTEMPTS; ++attempt) {
+        if (attempt > 1)
+            QThread::msleep(OPEN_RETRY_PAUSE_MS);
+        refusal = open_for_reading(file);
+        if (refusal.isEmpty())
+            return refusal;
+    }
+    return refusal;
 }
 
 bool starts_with_byte_order_mark(const QByteArray& bytes) {
@@ -93,8 +117,14 @@ JsonRead read_json_file(const QString& path) {
         return unreadable(QStringLiteral("it is a folder"));
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return unreadable(QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+    const QString refusal = open_with_retries(file);
+    if (!refusal.isEmpty()) {
+        // Gone while we waited: then there is nothing to protect.
+        if (!QFileInfo::exists(path))
+            return JsonRead{};
+        return failed_read(JsonRead::Outcome::Unopenable,
+                           QStringLiteral("it cannot be opened: %1").arg(refusal));
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return unreadable(QStringLiteral("it cannot be read: %1").arg(file.errorString()));

@@ -2,8 +2,9 @@
 #include "storage/diagnostic.h"
 #include "storage/json_layout.h"
 #include "storage/json_reading.h"
-#include "storage/set_aside.h"
 #include "storage/storage.h"
+
+#include <QDir>
 
 namespace {
 
@@ -14,7 +15,7 @@ void log_save_failure(const QString& error) {
 } // namespace
 
 Json Storage::load_notes() const {
-    const QString path = _path(NOTES_FILE);
+    const QString path = _current_path(NOTES_FILE);
     JsonRead read = read_json_file(path);
     if (read.outcome == JsonRead::Outcome::Missing)
         return Json::array();
@@ -22,27 +23,30 @@ Json Storage::load_notes() const {
         read.outcome = JsonRead::Outcome::Unreadable;
         read.problem = QStringLiteral("it does not hold a JSON array");
     }
-    if (read.outcome == JsonRead::Outcome::Unreadable) {
+    if (read.outcome != JsonRead::Outcome::Parsed) {
         // The first save after start-up writes the notes in memory over this file; whatever
-        // it holds is kept under another name instead of being lost.
-        set_aside_unreadable(path, read.problem);
+        // it holds is kept under another name, or left alone, instead of being lost.
+        _keep_unread(NOTES_FILE, path, read);
         return Json::array();
     }
+    _keep_before_leaving_out(path, read.value);
     return std::move(read.value);
 }
 
-void Storage::save_notes(const Json& records, const QString& path) const {
-    const QString target = path.isEmpty() ? _path(NOTES_FILE) : path;
+QString Storage::save_notes(const Json& records, const QString& path) const {
+    const QString target = path.isEmpty() ? _current_path(NOTES_FILE) : path;
     if (!records.is_array()) {
-        log_save_failure(QStringLiteral("the notes are not a JSON array"));
-        return;
+        const QString problem = QStringLiteral("the notes are not a JSON array");
+        log_save_failure(problem);
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), problem);
     }
     const QByteArray bytes = json_layout(records, TextForm::Utf8);
     // Saves come every few seconds whether or not anything changed; leaving an identical file
     // alone keeps a cloud drive watching the folder from uploading it again each time.
     if (file_holds(target, bytes))
-        return;
+        return QString();
     const QString error = write_file_atomically(target, bytes);
     if (!error.isEmpty())
         log_save_failure(error);
+    return error;
 }

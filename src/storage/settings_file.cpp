@@ -2,8 +2,9 @@
 #include "storage/diagnostic.h"
 #include "storage/json_layout.h"
 #include "storage/json_reading.h"
-#include "storage/set_aside.h"
 #include "storage/storage.h"
+
+#include <QDir>
 
 namespace {
 
@@ -28,38 +29,56 @@ Json Storage::_default_settings() {
     return settings;
 }
 
-Json Storage::get_settings() const {
-    Json settings = _default_settings();
-    const QString path = _path(SETTINGS_FILE);
+namespace {
+
+JsonRead read_settings_file(const QString& path) {
     JsonRead read = read_json_file(path);
-    if (read.outcome == JsonRead::Outcome::Missing)
-        return settings;
     if (read.outcome == JsonRead::Outcome::Parsed && !read.value.is_object()) {
         read.outcome = JsonRead::Outcome::Unreadable;
         read.problem = QStringLiteral("it does not hold a JSON object");
     }
-    if (read.outcome == JsonRead::Outcome::Unreadable) {
-        // The next save would replace the file whole; keep what the user had in it.
-        set_aside_unreadable(path, read.problem);
+    return read;
+}
+
+// Known keys keep the defaults' order, unknown ones follow in the file's order; a file that
+// gave nothing gives the defaults.
+Json merged_over_defaults(const JsonRead& read) {
+    Json settings = Storage::_default_settings();
+    if (read.outcome != JsonRead::Outcome::Parsed)
         return settings;
-    }
-    // Known keys keep the defaults' order, unknown ones follow in the file's order.
     for (const auto& [key, value] : read.value.items())
         settings[key] = value;
     return settings;
 }
 
-void Storage::save_settings(const Json& settings) const {
+} // namespace
+
+Json Storage::get_settings() const {
+    const QString path = _current_path(SETTINGS_FILE);
+    const JsonRead read = read_settings_file(path);
+    // The next save would replace the file whole; keep what the user had in it.
+    if (read.outcome != JsonRead::Outcome::Parsed && read.outcome != JsonRead::Outcome::Missing)
+        _keep_unread(SETTINGS_FILE, path, read);
+    return merged_over_defaults(read);
+}
+
+Json Storage::peek_settings() const {
+    return merged_over_defaults(read_settings_file(_path(SETTINGS_FILE)));
+}
+
+QString Storage::save_settings(const Json& settings) const {
+    const QString target = _current_path(SETTINGS_FILE);
     if (!settings.is_object()) {
-        log_save_failure(QStringLiteral("the settings are not a JSON object"));
-        return;
+        const QString problem = QStringLiteral("the settings are not a JSON object");
+        log_save_failure(problem);
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), problem);
     }
-    const QString error =
-        write_file_atomically(_path(SETTINGS_FILE), json_layout(settings, TextForm::AsciiOnly));
+    const QString error = write_file_atomically(target, json_layout(settings, TextForm::AsciiOnly));
     if (!error.isEmpty()) {
         log_save_failure(error);
-        return;
+        return error;
     }
     const auto startup = settings.find("startup");
     _apply_startup(startup != settings.end() ? *startup : Json(false));
+    return QString();
 }

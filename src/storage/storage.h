@@ -2,7 +2,23 @@
 
 #include "storage/json.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
+
+// The per-user data folder: "Wispen" in APPDATA when that is set, else in the user's home
+// folder. Only computes the path; nothing is created.
+QString data_folder_path();
+
+struct JsonRead;
+
+// A file of the data folder that reading could not use, and what became of what it held.
+struct KeptFile {
+    QString path;             // the file as the program names it
+    QString kept_as;          // where its content is now: a set-aside name, or `path` when it stayed there
+    QString writes_to;        // where this run writes instead of `path`; empty when `path` itself
+    bool partly_used = false; // it was read, but holds parts the next write leaves out
+};
 
 // The per-user data folder with the settings file and the notes file in it.
 class Storage {
@@ -18,13 +34,36 @@ public:
     static Json _default_settings();
     // The settings record merged over the defaults; read afresh at every call.
     Json get_settings() const;
-    void save_settings(const Json& settings) const;
+    // The same record, read without touching the file: an unreadable file gives the defaults
+    // and stays as it is. For a start that does not own the data folder, which must leave the
+    // running copy's files alone.
+    Json peek_settings() const;
+    // Returns why the file could not be written, naming it, or an empty string.
+    QString save_settings(const Json& settings) const;
     static void _apply_startup(const Json& enabled);
 
     // The records of the notes file as a JSON array; empty when there is nothing readable.
     Json load_notes() const;
     // Writes `records` (a JSON array) to `path`, or to the notes file when `path` is empty.
-    void save_notes(const Json& records, const QString& path = QString()) const;
+    // Returns why the file could not be written, naming it, or an empty string.
+    QString save_notes(const Json& records, const QString& path = QString()) const;
+
+    // What reading did, since the last call, with files it could not use.
+    QList<KeptFile> take_kept_files() const;
+
+    // Where this run reads and writes the data folder's file `name`: the file itself, or the
+    // file beside it that takes its writes because it must stay as it is.
+    QString _current_path(const QString& name) const;
 
     QString _dir;
+
+private:
+    void _keep_unread(const QString& name, const QString& path, const JsonRead& read) const;
+    void _keep_before_leaving_out(const QString& path, const Json& records) const;
+    void _leave_in_place(const QString& name, const QString& path) const;
+
+    // Reading decides what later writes may replace, so the readers, const to their callers,
+    // record it here: the files that must stay as they are, with where their writes go.
+    mutable QHash<QString, QString> _written_instead;
+    mutable QList<KeptFile> _kept_files;
 };

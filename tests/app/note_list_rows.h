@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "app/note_list_layout.h"
 #include "app/note_rows.h"
 
 #include <QBoxLayout>

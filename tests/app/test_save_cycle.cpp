@@ -3,6 +3,7 @@
 #include "app_test_support.h"
 #include "dialogs/settings_dialog.h"
 #include "note_window/note_window.h"
+#include "storage/file_size_limit.h"
 
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -43,7 +44,10 @@ private slots:
     void failures_do_not_stop_the_sequence();
     void no_usable_sync_folder_data();
     void no_usable_sync_folder();
+    void force_sync_saves_then_confirms_data();
     void force_sync_saves_then_confirms();
+    void force_sync_names_what_could_not_be_written_data();
+    void force_sync_names_what_could_not_be_written();
     void force_sync_during_pending_debounce_runs_two_sequences();
     void autosave_timer_from_settings_data();
     void autosave_timer_from_settings();
@@ -157,8 +161,17 @@ void TestSaveCycle::no_usable_sync_folder() {
     QVERIFY(!QFile::exists(QStringLiteral("wispen.json")));
 }
 
+void TestSaveCycle::force_sync_saves_then_confirms_data() {
+    QTest::addColumn<bool>("with_sync_folder");
+    QTest::newRow("no sync folder") << false;
+    QTest::newRow("sync folder") << true;
+}
+
 void TestSaveCycle::force_sync_saves_then_confirms() {
+    QFETCH(bool, with_sync_folder);
     AppDataDir data;
+    if (with_sync_folder)
+        QVERIFY(write_json(data.settings_file(), settings_with_sync(data.sync_dir())));
     WispenApp app;
     app._create_note();
     int boxes = 0;
@@ -177,6 +190,62 @@ void TestSaveCycle::force_sync_saves_then_confirms() {
     app.force_sync();
     QCOMPARE(boxes, 1);
     QVERIFY(saved_before_box);
+    QCOMPARE(QFile::exists(data.sync_file()), with_sync_folder);
+    if (with_sync_folder)
+        QCOMPARE(read_bytes(data.sync_file()), read_bytes(data.notes_file()));
+}
+
+void TestSaveCycle::force_sync_names_what_could_not_be_written_data() {
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("notes file, a folder in its place")
+        << QStringLiteral("notes") << QStringLiteral("Filename refers to a directory");
+    QTest::newRow("settings file, too large for the file size limit")
+        << QStringLiteral("settings") << QStringLiteral("File too large");
+    QTest::newRow("sync copy, a folder in its place")
+        << QStringLiteral("sync") << QStringLiteral("Filename refers to a directory");
+}
+
+void TestSaveCycle::force_sync_names_what_could_not_be_written() {
+    QFETCH(QString, failing);
+    QFETCH(QString, reason);
+    AppDataDir data;
+    Json settings = settings_with_sync(data.sync_dir());
+    // Only the settings grow beyond the limit below; the notes and the sync copy stay small.
+    if (failing == "settings")
+        settings["extra"] = std::string(8192, 'x');
+    QVERIFY(write_json(data.settings_file(), settings));
+    WispenApp app;
+    app._create_note();
+    const QString failing_file = failing == "notes"      ? data.notes_file()
+                                 : failing == "settings" ? data.settings_file()
+                                                         : data.sync_file();
+    if (failing != "settings")
+        QVERIFY(QDir().mkpath(failing_file));
+    QStringList titles;
+    QString text;
+    answer_dialogs(QMessageBox::Ok, [&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        QVERIFY(box);
+        titles << box->windowTitle();
+        text = box->text();
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        QCOMPARE(box->parentWidget(), app.main_win.get());
+    });
+
+    QStringList failures;
+    {
+        const FileSizeLimit limit(4096);
+        StdoutCapture capture;
+        app.force_sync();
+        failures = storage_failures(capture.diagnostic_lines());
+    }
+
+    QCOMPARE(titles, QStringList{QStringLiteral("Sync Failed")});
+    QVERIFY2(text.contains(QDir::toNativeSeparators(failing_file) + QStringLiteral(": ")), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(app._save_failures.size(), 1);
 }
 
 void TestSaveCycle::force_sync_during_pending_debounce_runs_two_sequences() {

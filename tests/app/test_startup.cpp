@@ -19,6 +19,8 @@ private slots:
     void delivered_icon_becomes_the_default_window_icon();
     void instance_port_from_settings_data();
     void instance_port_from_settings();
+    void instance_port_read_leaves_an_unreadable_file_alone_data();
+    void instance_port_read_leaves_an_unreadable_file_alone();
     void raise_callback_queues_its_work_onto_the_window_thread();
 };
 
@@ -89,6 +91,32 @@ void TestStartup::instance_port_from_settings() {
     if (!stored.isEmpty())
         QVERIFY(write_bytes(data.settings_file(), stored.toUtf8()));
     QCOMPARE(startup_instance_port(Storage()), port);
+}
+
+void TestStartup::instance_port_read_leaves_an_unreadable_file_alone_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("half written") << QByteArray("{\n  \"autosave\": true,\n  \"sta");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("array at the top") << QByteArray(R"([{"instance_port": 50000}])");
+    QTest::newRow("not UTF-8") << QByteArray("{\"sync_path\": \"caf\xe9\", \"instance_port\": 50000}");
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf{\"instance_port\": 50000}");
+}
+
+void TestStartup::instance_port_read_leaves_an_unreadable_file_alone() {
+    // The running copy owns the file; a start that may be a second copy must not move it away,
+    // or the running copy's next save writes the defaults over the user's settings.
+    QFETCH(QByteArray, content);
+    AppDataDir data;
+    QVERIFY(write_bytes(data.settings_file(), content));
+    const QStringList before = QDir(data.data_dir()).entryList(QDir::Files | QDir::Hidden);
+    StdoutCapture capture;
+
+    const int port = startup_instance_port(Storage());
+
+    QCOMPARE(port, 47321);
+    QCOMPARE(capture.diagnostic_lines(), QStringList());
+    QCOMPARE(read_bytes(data.settings_file()), content);
+    QCOMPARE(QDir(data.data_dir()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 void TestStartup::raise_callback_queues_its_work_onto_the_window_thread() {

@@ -6,8 +6,12 @@
 #include "storage/storage.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +42,8 @@ private slots:
     void data_folder_is_made_below_appdata();
     void data_folder_falls_back_to_home_data();
     void data_folder_falls_back_to_home();
+    void data_folder_without_home_is_in_the_accounts_home_data();
+    void data_folder_without_home_is_in_the_accounts_home();
     void defaults_without_a_file();
     void file_values_merge_over_defaults_in_default_order();
     void null_in_the_file_stays_null();
@@ -46,6 +52,9 @@ private slots:
     void five_keys_saved_read_back_with_defaults();
     void unreadable_file_gives_defaults_and_is_set_aside_once_data();
     void unreadable_file_gives_defaults_and_is_set_aside_once();
+    void peek_leaves_an_unreadable_file_in_place_data();
+    void peek_leaves_an_unreadable_file_in_place();
+    void peek_reads_what_get_reads();
     void folder_in_place_of_the_file_is_set_aside();
     void set_aside_never_replaces_an_earlier_one();
     void failed_write_logs_and_leaves_the_old_file_whole();
@@ -87,6 +96,32 @@ void TestSettingsFile::data_folder_falls_back_to_home() {
 
     QCOMPARE(storage._dir, home + QStringLiteral("/Wispen"));
     QVERIFY(QFileInfo(storage._dir).isDir());
+}
+
+void TestSettingsFile::data_folder_without_home_is_in_the_accounts_home_data() {
+    QTest::addColumn<bool>("set_but_empty");
+    QTest::newRow("HOME unset") << false;
+    QTest::newRow("HOME empty") << true;
+}
+
+void TestSettingsFile::data_folder_without_home_is_in_the_accounts_home() {
+    QFETCH(bool, set_but_empty);
+    Sandbox sandbox;
+    const QByteArray saved_home = qgetenv("HOME");
+    qunsetenv("APPDATA");
+    if (set_but_empty)
+        qputenv("HOME", QByteArray());
+    else
+        qunsetenv("HOME");
+
+    // Only the path: the account's real home is no place for a test to create anything in.
+    const QString folder = data_folder_path();
+    qputenv("HOME", saved_home);
+
+    const passwd* account = getpwuid(getuid());
+    QVERIFY(account && account->pw_dir && *account->pw_dir);
+    QCOMPARE(folder, QDir(QFile::decodeName(account->pw_dir)).filePath(QStringLiteral("Wispen")));
+    QVERIFY(folder != QStringLiteral("/Wispen"));
 }
 
 void TestSettingsFile::defaults_without_a_file() {
@@ -255,6 +290,36 @@ void TestSettingsFile::unreadable_file_gives_defaults_and_is_set_aside_once() {
     QVERIFY2(first_lines.first().startsWith(QStringLiteral("[Storage] ")), qPrintable(first_lines.first()));
     QVERIFY2(first_lines.first().contains(set_aside.first()), qPrintable(first_lines.first()));
     QCOMPARE(second_lines, QStringList());
+}
+
+void TestSettingsFile::peek_leaves_an_unreadable_file_in_place_data() {
+    unreadable_file_gives_defaults_and_is_set_aside_once_data();
+}
+
+void TestSettingsFile::peek_leaves_an_unreadable_file_in_place() {
+    QFETCH(QByteArray, content);
+    Sandbox sandbox;
+    const Storage storage;
+    const QString path = sandbox.data_file(Storage::SETTINGS_FILE);
+    QVERIFY(write_bytes(path, content));
+    StdoutCapture capture(sandbox.capture_file());
+
+    const Json settings = storage.peek_settings();
+
+    QCOMPARE(capture.lines(), QStringList());
+    QCOMPARE(layout_of(settings), layout_of(Storage::_default_settings()));
+    QCOMPARE(read_bytes(path), content);
+    QCOMPARE(entries(sandbox.data_folder()), QStringList{Storage::SETTINGS_FILE});
+}
+
+void TestSettingsFile::peek_reads_what_get_reads() {
+    Sandbox sandbox;
+    const Storage storage;
+    QVERIFY(write_bytes(sandbox.data_file(Storage::SETTINGS_FILE),
+                        R"({"mystery": true, "instance_port": 50000, "sync_path": null})"));
+
+    QCOMPARE(layout_of(storage.peek_settings()), layout_of(storage.get_settings()));
+    QCOMPARE(storage.peek_settings().at("instance_port").get<int>(), 50000);
 }
 
 void TestSettingsFile::folder_in_place_of_the_file_is_set_aside() {

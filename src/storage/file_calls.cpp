@@ -1,0 +1,36 @@
+#include "storage/file_calls.h"
+
+#include <QFile>
+
+namespace {
+
+FileCalls& installed() {
+    static FileCalls calls;
+    return calls;
+}
+
+} // namespace
+
+void set_file_calls(FileCalls calls) {
+    installed() = std::move(calls);
+}
+
+QString open_for_reading(QFile& file) {
+    if (installed().open_for_reading)
+        return installed().open_for_reading(file);
+    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+}
+
+QString rename_file(const QString& from, const QString& to) {
+    if (installed().rename)
+        return installed().rename(from, to);
+    QFile file(from);
+    return file.rename(to) ? QString() : file.errorString();
+}
+
+QString copy_file(const QString& from, const QString& to) {
+    if (installed().copy)
+        return installed().copy(from, to);
+    QFile file(from);
+    return file.copy(to) ? QString() : file.errorString();
+}

@@ -1,0 +1,271 @@
+#include "app/data_folder_lock.h"
+#include "app/startup.h"
+#include "support/loopback_peer.h"
+#include "support/stdout_capture.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int WAIT_MS = 5000;
+
+QString in_folder(const QTemporaryDir& folder, const QString& name) {
+    return QDir(folder.path()).filePath(name);
+}
+
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
+}
+
+bool write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray record_of(int port, qint64 pid) {
+    return QByteArray::number(port) + '\n' + QByteArray::number(pid) + '\n';
+}
+
+// A program that listens on a port of its own, the way a running copy's instance lock does.
+class Listener {
+public:
+    Listener() : _fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address = loopback(0);
+        socklen_t size = sizeof address;
+        ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(_fd, 5);
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &size);
+        _port = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(_fd); }
+
+    int port() const { return _port; }
+
+    // The bytes of the next connection, or an empty array when none comes within `limit_ms`.
+    QByteArray next_message(int limit_ms) {
+        pollfd entry{_fd, POLLIN, 0};
+        if (::poll(&entry, 1, limit_ms) != 1)
+            return {};
+        const int connection = ::accept(_fd, nullptr, nullptr);
+        QByteArray bytes;
+        char buffer[64];
+        for (long n; (n = ::recv(connection, buffer, sizeof buffer, 0)) > 0;)
+            bytes.append(buffer, n);
+        ::close(connection);
+        return bytes;
+    }
+
+private:
+    int _fd;
+    int _port = 0;
+};
+
+} // namespace
+
+class TestDataFolderLock : public QObject {
+    Q_OBJECT
+
+private slots:
+    void first_start_takes_the_folder_and_records_its_port();
+    void released_folder_is_free_for_the_next_start();
+    void lock_of_a_killed_process_is_taken_over();
+    void held_folder_raises_its_holder_and_ends_the_start();
+    void untrusted_port_record_is_ignored_data();
+    void untrusted_port_record_is_ignored();
+    void lock_from_another_computer_data();
+    void lock_from_another_computer();
+    void folder_that_cannot_hold_a_lock_lets_the_start_go_on();
+};
+
+void TestDataFolderLock::first_start_takes_the_folder_and_records_its_port() {
+    QTemporaryDir folder;
+    DataFolderLock first(folder.path());
+    DataFolderLock second(folder.path());
+
+    QCOMPARE(first.acquire(50123), DataFolderLock::Outcome::taken);
+    const DataFolderLock::Outcome outcome = second.acquire(50124);
+
+    QVERIFY(first.holds_lock());
+    QCOMPARE(outcome, DataFolderLock::Outcome::held);
+    QVERIFY(!second.holds_lock());
+    QCOMPARE(second.holder_port(), 50123);
+    QCOMPARE(read_file(in_folder(folder, DataFolderLock::PORT_FILE)),
+             record_of(50123, QCoreApplication::applicationPid()));
+}
+
+void TestDataFolderLock::released_folder_is_free_for_the_next_start() {
+    QTemporaryDir folder;
+    {
+        DataFolderLock first(folder.path());
+        QCOMPARE(first.acquire(50123), DataFolderLock::Outcome::taken);
+        first.release();
+        QVERIFY(!first.holds_lock());
+        QVERIFY(!QFileInfo::exists(in_folder(folder, DataFolderLock::PORT_FILE)));
+        QVERIFY(!QFileInfo::exists(in_folder(folder, DataFolderLock::LOCK_FILE)));
+    }
+    DataFolderLock next(folder.path());
+
+    QCOMPARE(next.acquire(50124), DataFolderLock::Outcome::taken);
+    QCOMPARE(read_file(in_folder(folder, DataFolderLock::PORT_FILE)),
+             record_of(50124, QCoreApplication::applicationPid()));
+}
+
+void TestDataFolderLock::lock_of_a_killed_process_is_taken_over() {
+    QTemporaryDir folder;
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        DataFolderLock doomed(folder.path());
+        doomed.acquire(50123);
+        // Dies holding the folder, as a crash or `kill -9` leaves it.
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QVERIFY(QFileInfo::exists(in_folder(folder, DataFolderLock::LOCK_FILE)));
+    QCOMPARE(read_file(in_folder(folder, DataFolderLock::PORT_FILE)), record_of(50123, child));
+
+    DataFolderLock next(folder.path());
+    StdoutCapture capture;
+    const DataFolderLock::Outcome outcome = next.acquire(50124);
+
+    QCOMPARE(outcome, DataFolderLock::Outcome::taken);
+    QCOMPARE(capture.diagnostic_lines(), QStringList());
+    QCOMPARE(read_file(in_folder(folder, DataFolderLock::PORT_FILE)),
+             record_of(50124, QCoreApplication::applicationPid()));
+}
+
+void TestDataFolderLock::held_folder_raises_its_holder_and_ends_the_start() {
+    QTemporaryDir folder;
+    Listener holder_port;
+    DataFolderLock holder(folder.path());
+    QCOMPARE(holder.acquire(holder_port.port()), DataFolderLock::Outcome::taken);
+
+    DataFolderLock second(folder.path());
+    StdoutCapture capture;
+    const bool go_on = claim_data_folder(second, free_port());
+
+    QVERIFY(!go_on);
+    QCOMPARE(holder_port.next_message(WAIT_MS), QByteArrayLiteral("WISPEN_RAISE"));
+    QCOMPARE(capture.diagnostic_lines(), QStringList());
+    QVERIFY(holder.holds_lock());
+}
+
+void TestDataFolderLock::untrusted_port_record_is_ignored_data() {
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    QTest::addColumn<QByteArray>("record");
+    QTest::newRow("no record") << QByteArray("<none>");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text") << QByteArray("port\n" + pid + "\n");
+    QTest::newRow("port zero") << QByteArray("0\n" + pid + "\n");
+    QTest::newRow("negative port") << QByteArray("-5\n" + pid + "\n");
+    QTest::newRow("port beyond 65535") << QByteArray("70000\n" + pid + "\n");
+    QTest::newRow("port beyond any integer") << QByteArray("99999999999999999999999\n" + pid + "\n");
+    // PORT stands for the port the holder really listens on.
+    QTest::newRow("no process") << QByteArray("PORT\n");
+    QTest::newRow("no line end") << QByteArray("PORT\n" + pid);
+    QTest::newRow("a third line") << QByteArray("PORT\n" + pid + "\nmore\n");
+    QTest::newRow("another process") << QByteArray("PORT\n" + QByteArray::number(pid.toLongLong() + 1) +
+                                                   "\n");
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe\n\x01\n", 6);
+    QTest::newRow("very long") << QByteArray(100000, '7');
+}
+
+void TestDataFolderLock::untrusted_port_record_is_ignored() {
+    QFETCH(QByteArray, record);
+    QTemporaryDir folder;
+    Listener holder_port;
+    DataFolderLock holder(folder.path());
+    QCOMPARE(holder.acquire(holder_port.port()), DataFolderLock::Outcome::taken);
+    const QString record_file = in_folder(folder, DataFolderLock::PORT_FILE);
+    if (record == "<none>")
+        QVERIFY(QFile::remove(record_file));
+    else
+        QVERIFY(write_file(record_file, record.replace("PORT", QByteArray::number(holder_port.port()))));
+
+    DataFolderLock second(folder.path());
+    StdoutCapture capture;
+    const bool go_on = claim_data_folder(second, free_port());
+
+    QVERIFY(!go_on);
+    QCOMPARE(second.holder_port(), 0);
+    QCOMPARE(capture.diagnostic_lines(), QStringList());
+    // A record this start cannot trust is not acted on, even when it names a listening port.
+    QCOMPARE(holder_port.next_message(0), QByteArray());
+}
+
+void TestDataFolderLock::lock_from_another_computer_data() {
+    QTest::addColumn<int>("age_s");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("fresh: its copy runs there") << 0 << false;
+    // Nobody holds a system lock on it: that computer went down without letting go.
+    QTest::newRow("old and held by nobody") << 3600 << true;
+}
+
+void TestDataFolderLock::lock_from_another_computer() {
+    QFETCH(int, age_s);
+    QFETCH(bool, taken);
+    QTemporaryDir folder;
+    const QString host = QSysInfo::machineHostName() + QStringLiteral("-elsewhere");
+    const QString lock_file = in_folder(folder, DataFolderLock::LOCK_FILE);
+    QVERIFY(write_file(lock_file, "4242\nwispen\n" + host.toUtf8() + "\n"));
+    QVERIFY(write_file(in_folder(folder, DataFolderLock::PORT_FILE), record_of(50123, 4242)));
+    QFile file(lock_file);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-age_s), QFileDevice::FileModificationTime));
+    file.close();
+
+    DataFolderLock lock(folder.path());
+    StdoutCapture capture;
+    const DataFolderLock::Outcome outcome = lock.acquire(50124);
+    const QStringList lines = capture.diagnostic_lines();
+
+    QCOMPARE(outcome, taken ? DataFolderLock::Outcome::taken : DataFolderLock::Outcome::held);
+    if (taken) {
+        QCOMPARE(lines, QStringList());
+        return;
+    }
+    // Its port is a port on that computer: nothing here is asked to come forward.
+    QCOMPARE(lock.holder_port(), 0);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("[App] ")), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(host), qPrintable(lines.first()));
+}
+
+void TestDataFolderLock::folder_that_cannot_hold_a_lock_lets_the_start_go_on() {
+    QTemporaryDir root;
+    // A file where the folder should be: nothing can be made inside it, whoever runs the test.
+    const QString folder = in_folder(root, QStringLiteral("Wispen"));
+    QVERIFY(write_file(folder, "not a folder"));
+    DataFolderLock lock(folder);
+
+    StdoutCapture capture;
+    const bool go_on = claim_data_folder(lock, free_port());
+    const QStringList lines = capture.diagnostic_lines();
+
+    QVERIFY(go_on);
+    QVERIFY(!lock.holds_lock());
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("[App] Could not lock the data folder ")),
+             qPrintable(lines.first()));
+    QCOMPARE(read_file(folder), QByteArrayLiteral("not a folder"));
+}
+
+QTEST_GUILESS_MAIN(TestDataFolderLock)
+#include "test_data_folder_lock.moc"

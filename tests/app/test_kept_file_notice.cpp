@@ -1,0 +1,167 @@
+#include "app/wispen_app.h"
+#include "app_test_support.h"
+#include "note_window/note_window.h"
+#include "support/file_faults.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace {
+
+struct Balloon {
+    QString title;
+    QString text;
+};
+
+// The files beside `file` in `folder` that carry `tag` and a time stamp.
+QStringList named(const QString& folder, const QString& file, const QString& tag) {
+    return QDir(folder)
+        .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression(
+            QStringLiteral("^%1\\.%2-\\d{8}-\\d{6}(-\\d+)?$").arg(QRegularExpression::escape(file), tag)));
+}
+
+// Collects the balloons the program shows from now on.
+void collect_balloons(WispenApp& app, QList<Balloon>& balloons) {
+    app.tray_message = [&balloons](const QString& title, const QString& text, int) {
+        balloons.append({title, text});
+    };
+}
+
+const QByteArray BROKEN = "[{\"title\": \"half written";
+
+} // namespace
+
+class TestKeptFileNotice : public QObject {
+    Q_OBJECT
+
+private slots:
+    void start_up_announces_a_kept_file_once_data();
+    void start_up_announces_a_kept_file_once();
+    void readable_files_give_no_balloon();
+    void notes_reach_a_sibling_when_the_unreadable_file_cannot_move();
+    void skipped_elements_are_kept_beside_the_file_once();
+};
+
+void TestKeptFileNotice::start_up_announces_a_kept_file_once_data() {
+    QTest::addColumn<QByteArray>("notes");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("rename_refused");
+    QTest::addColumn<QStringList>("kept_names");
+    QTest::addColumn<QStringList>("said");
+    const QString notes_aside = QStringLiteral("notes.json.unreadable-");
+    const QString settings_aside = QStringLiteral("settings.json.unreadable-");
+    QTest::newRow("unreadable notes") << BROKEN << QByteArray() << false << QStringList{notes_aside}
+                                      << QStringList{"notes.json could not be read. It was kept as "};
+    QTest::newRow("unreadable settings")
+        << QByteArray() << QByteArray("[1, 2]") << false << QStringList{settings_aside}
+        << QStringList{"settings.json could not be read. It was kept as "};
+    QTest::newRow("both") << BROKEN << QByteArray("{") << false << QStringList{notes_aside, settings_aside}
+                          << QStringList{"notes.json could not be read.", "settings.json could not be read."};
+    QTest::newRow("notes that cannot be moved")
+        << BROKEN << QByteArray() << true << QStringList{QStringLiteral("notes.json.unsaved-")}
+        << QStringList{"notes.json could not be read. It was kept as it is"};
+    QTest::newRow("elements that are not notes")
+        << QByteArray(R"([{"title": "a"}, 42])") << QByteArray() << false << QStringList{notes_aside}
+        << QStringList{"notes.json holds entries that are not notes"};
+}
+
+void TestKeptFileNotice::start_up_announces_a_kept_file_once() {
+    QFETCH(QByteArray, notes);
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, rename_refused);
+    QFETCH(QStringList, kept_names);
+    QFETCH(QStringList, said);
+    AppDataDir data;
+    if (!notes.isEmpty())
+        QVERIFY(write_bytes(data.notes_file(), notes));
+    if (!settings.isEmpty())
+        QVERIFY(write_bytes(data.settings_file(), settings));
+    std::optional<FileFaults> faults;
+    if (rename_refused)
+        faults.emplace(FileFaults::refused_rename());
+
+    StdoutCapture capture;
+    WispenApp app;
+    QList<Balloon> balloons;
+    collect_balloons(app, balloons);
+    QTRY_COMPARE(balloons.size(), 1);
+    QTest::qWait(50);
+    capture.lines();
+
+    QCOMPARE(balloons.size(), 1);
+    QCOMPARE(balloons.first().title, QStringLiteral("Wispen"));
+    // A set-aside file is there already; the file this run saves to instead is not written yet.
+    QStringList files = QDir(data.data_dir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    files << QFileInfo(app.storage._current_path(QStringLiteral("notes.json"))).fileName();
+    for (const QString& prefix : kept_names) {
+        const QStringList kept =
+            files.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(balloons.first().text.contains(kept.first()), qPrintable(balloons.first().text));
+    }
+    for (const QString& words : said)
+        QVERIFY2(balloons.first().text.contains(words), qPrintable(balloons.first().text));
+    QVERIFY2(balloons.first().text.contains(QDir::toNativeSeparators(data.data_dir())),
+             qPrintable(balloons.first().text));
+}
+
+void TestKeptFileNotice::readable_files_give_no_balloon() {
+    AppDataDir data;
+    QVERIFY(write_bytes(data.notes_file(), R"([{"title": "fine"}])"));
+    QVERIFY(write_bytes(data.settings_file(), R"({"sync_interval": 30})"));
+
+    WispenApp app;
+    QList<Balloon> balloons;
+    collect_balloons(app, balloons);
+    QTest::qWait(100);
+
+    QCOMPARE(app.notes.size(), 1);
+    QCOMPARE(balloons.size(), 0);
+}
+
+void TestKeptFileNotice::notes_reach_a_sibling_when_the_unreadable_file_cannot_move() {
+    AppDataDir data;
+    QVERIFY(write_bytes(data.notes_file(), BROKEN));
+    const FileFaults faults(FileFaults::refused_rename());
+    StdoutCapture capture;
+    WispenApp app;
+    app._create_note()->_title->setText(QStringLiteral("made this run"));
+
+    app._do_save();
+    capture.lines();
+
+    QCOMPARE(app._save_failures, QStringList());
+    QCOMPARE(read_bytes(data.notes_file()), BROKEN);
+    const QStringList unsaved =
+        named(data.data_dir(), QStringLiteral("notes.json"), QStringLiteral("unsaved"));
+    QCOMPARE(unsaved.size(), 1);
+    const Json written = read_json(QDir(data.data_dir()).filePath(unsaved.first()));
+    QCOMPARE(written.size(), 1u);
+    QCOMPARE(written[0]["title"], Json("made this run"));
+}
+
+void TestKeptFileNotice::skipped_elements_are_kept_beside_the_file_once() {
+    AppDataDir data;
+    const QByteArray original = R"([{"title": "a"}, "a loose line", 42, {"title": "b"}])";
+    QVERIFY(write_bytes(data.notes_file(), original));
+    StdoutCapture capture;
+
+    for (int run = 0; run < 2; ++run) {
+        WispenApp app;
+        QCOMPARE(app.notes.size(), 2);
+        app._do_save();
+    }
+    capture.lines();
+
+    const QStringList kept =
+        named(data.data_dir(), QStringLiteral("notes.json"), QStringLiteral("unreadable"));
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(read_bytes(QDir(data.data_dir()).filePath(kept.first())), original);
+    QCOMPARE(read_json(data.notes_file()).size(), 2u);
+}
+
+QTEST_MAIN(TestKeptFileNotice)
+#include "test_kept_file_notice.moc"

@@ -1,0 +1,202 @@
+#include "file_helpers.h"
+#include "sandbox.h"
+#include "support/file_faults.h"
+#include "support/stdout_capture.h"
+
+#include "storage/storage.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const QByteArray BROKEN = "[{\"title\": \"half written";
+const QByteArray GOOD_NOTES = R"([{"title": "kept"}])";
+const QByteArray GOOD_SETTINGS = R"({"sync_interval": 60})";
+
+QStringList named(const QString& folder, const QString& file, const QString& tag) {
+    return entries(folder).filter(QRegularExpression(
+        QStringLiteral("^%1\\.%2-\\d{8}-\\d{6}(-\\d+)?$").arg(QRegularExpression::escape(file), tag)));
+}
+
+Json one_note(const char* title) {
+    return Json::array({Json{{"title", title}}});
+}
+
+// Reads the file the way start-up does, then saves what this run has in its place; returns
+// what the save reported.
+QString read_then_save(const Storage& storage, const QString& file) {
+    if (file == Storage::NOTES_FILE) {
+        storage.load_notes();
+        return storage.save_notes(one_note("written this run"));
+    }
+    Json settings = storage.get_settings();
+    settings["sync_interval"] = 99;
+    return storage.save_settings(settings);
+}
+
+// What a save of read_then_save() put into the file at `path`.
+bool holds_this_runs_data(const QString& path, const QString& file) {
+    const QByteArray bytes = read_bytes(path);
+    const Json value = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (file == Storage::NOTES_FILE)
+        return value == one_note("written this run");
+    return value.is_object() && value.value("sync_interval", Json()) == Json(99);
+}
+
+} // namespace
+
+class TestKeptFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void file_that_cannot_be_moved_or_opened_is_never_replaced_data();
+    void file_that_cannot_be_moved_or_opened_is_never_replaced();
+    void open_refused_for_a_moment_reads_the_file();
+    void elements_that_are_not_notes_are_kept_once();
+    void file_whose_copy_fails_is_left_alone();
+    void writers_report_what_could_not_be_written_data();
+    void writers_report_what_could_not_be_written();
+};
+
+void TestKeptFiles::file_that_cannot_be_moved_or_opened_is_never_replaced_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("open_refused");
+    QTest::newRow("unreadable notes, rename refused") << Storage::NOTES_FILE << BROKEN << false;
+    QTest::newRow("unreadable settings, rename refused") << Storage::SETTINGS_FILE << BROKEN << false;
+    QTest::newRow("notes that cannot be opened") << Storage::NOTES_FILE << GOOD_NOTES << true;
+    QTest::newRow("settings that cannot be opened") << Storage::SETTINGS_FILE << GOOD_SETTINGS << true;
+}
+
+void TestKeptFiles::file_that_cannot_be_moved_or_opened_is_never_replaced() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, open_refused);
+    Sandbox sandbox;
+    const Storage storage;
+    const QString path = sandbox.data_file(file);
+    QVERIFY(write_bytes(path, content));
+    int opens = 0;
+    const FileFaults faults(open_refused ? FileFaults::refused_open(-1, opens)
+                                         : FileFaults::refused_rename());
+
+    StdoutCapture capture(sandbox.capture_file());
+    const QString failure = read_then_save(storage, file);
+    const QStringList lines = capture.lines();
+
+    QCOMPARE(failure, QString());
+    QCOMPARE(read_bytes(path), content);
+    QCOMPARE(named(sandbox.data_folder(), file, QStringLiteral("unreadable")), QStringList());
+    const QStringList unsaved = named(sandbox.data_folder(), file, QStringLiteral("unsaved"));
+    QCOMPARE(unsaved.size(), 1);
+    QVERIFY(holds_this_runs_data(sandbox.data_file(unsaved.first()), file));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().startsWith(QStringLiteral("[Storage] Left ")) &&
+                 lines.last().contains(unsaved.first()),
+             qPrintable(lines.last()));
+    const QList<KeptFile> kept = storage.take_kept_files();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().kept_as, path);
+    QCOMPARE(kept.first().writes_to, sandbox.data_file(unsaved.first()));
+    if (open_refused)
+        QVERIFY2(opens > 1 && opens <= 10, qPrintable(QString::number(opens)));
+}
+
+void TestKeptFiles::open_refused_for_a_moment_reads_the_file() {
+    Sandbox sandbox;
+    const Storage storage;
+    QVERIFY(write_bytes(sandbox.data_file(Storage::NOTES_FILE), GOOD_NOTES));
+    int opens = 0;
+    const FileFaults faults(FileFaults::refused_open(2, opens));
+
+    StdoutCapture capture(sandbox.capture_file());
+    const Json notes = storage.load_notes();
+    const QStringList lines = capture.lines();
+
+    QVERIFY(notes == Json::parse(GOOD_NOTES.toStdString()));
+    QCOMPARE(opens, 3);
+    QCOMPARE(lines, QStringList());
+    QCOMPARE(entries(sandbox.data_folder()), QStringList{Storage::NOTES_FILE});
+    QVERIFY(storage.take_kept_files().isEmpty());
+}
+
+void TestKeptFiles::elements_that_are_not_notes_are_kept_once() {
+    Sandbox sandbox;
+    const Storage first_run;
+    const QString path = sandbox.data_file(Storage::NOTES_FILE);
+    const QByteArray content = R"([{"title": "a"}, 7, "loose text", null])";
+    QVERIFY(write_bytes(path, content));
+
+    StdoutCapture capture(sandbox.capture_file());
+    first_run.load_notes();
+    QCOMPARE(first_run.save_notes(one_note("a")), QString());
+    const Storage second_run;
+    second_run.load_notes();
+    QCOMPARE(second_run.save_notes(one_note("a")), QString());
+    const QStringList lines = capture.lines();
+
+    const QStringList copies =
+        named(sandbox.data_folder(), Storage::NOTES_FILE, QStringLiteral("unreadable"));
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(read_bytes(sandbox.data_file(copies.first())), content);
+    QVERIFY(Json::parse(read_bytes(path).toStdString()) == one_note("a"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] ")) && lines.first().contains(copies.first()),
+             qPrintable(lines.first()));
+    const QList<KeptFile> kept = first_run.take_kept_files();
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(kept.first().partly_used);
+    QCOMPARE(kept.first().kept_as, sandbox.data_file(copies.first()));
+    QVERIFY(second_run.take_kept_files().isEmpty());
+}
+
+void TestKeptFiles::file_whose_copy_fails_is_left_alone() {
+    Sandbox sandbox;
+    const Storage storage;
+    const QString path = sandbox.data_file(Storage::NOTES_FILE);
+    const QByteArray content = R"([7, {"title": "a"}])";
+    QVERIFY(write_bytes(path, content));
+    const FileFaults faults(FileFaults::failed_copy());
+
+    StdoutCapture capture(sandbox.capture_file());
+    const Json notes = storage.load_notes();
+    const QString failure = storage.save_notes(one_note("a"));
+    capture.lines();
+
+    QVERIFY(notes == Json::parse(content.toStdString()));
+    QCOMPARE(failure, QString());
+    QCOMPARE(read_bytes(path), content);
+    const QStringList unsaved = named(sandbox.data_folder(), Storage::NOTES_FILE, QStringLiteral("unsaved"));
+    QCOMPARE(unsaved.size(), 1);
+    QVERIFY(Json::parse(read_bytes(sandbox.data_file(unsaved.first())).toStdString()) == one_note("a"));
+}
+
+void TestKeptFiles::writers_report_what_could_not_be_written_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("line_start");
+    QTest::newRow("notes") << Storage::NOTES_FILE << QStringLiteral("[Storage] Failed to save notes: ");
+    QTest::newRow("settings") << Storage::SETTINGS_FILE
+                              << QStringLiteral("[Storage] Failed to save settings: ");
+}
+
+void TestKeptFiles::writers_report_what_could_not_be_written() {
+    QFETCH(QString, file);
+    QFETCH(QString, line_start);
+    Sandbox sandbox;
+    const Storage storage;
+    QCOMPARE(read_then_save(storage, file), QString());
+    QVERIFY(QDir(sandbox.data_folder()).removeRecursively());
+
+    StdoutCapture capture(sandbox.capture_file());
+    const QString failure = read_then_save(storage, file);
+    const QStringList lines = capture.lines();
+
+    const QString path = QDir::toNativeSeparators(sandbox.data_file(file));
+    QVERIFY2(failure.startsWith(path + QStringLiteral(": ")) && failure.size() > path.size() + 2,
+             qPrintable(failure));
+    QCOMPARE(lines, QStringList{line_start + failure});
+}
+
+QTEST_GUILESS_MAIN(TestKeptFiles)
+#include "test_kept_files.moc"
