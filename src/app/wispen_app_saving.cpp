@@ -58,24 +58,22 @@ void WispenApp::_setup_autosave() {
 }
 
 void WispenApp::_do_save() {
-    Json records = Json::array();
-    for (const NoteWindow* note : notes)
-        records.push_back(note->to_dict());
+    const QByteArray notes_text = _record_cache.notes_file(notes);
 
-    storage.save_notes(records);
+    storage.save_notes_text(notes_text);
 
     Json settings = storage.get_settings();
     settings["last_saved"] = iso_text(local_now()).toStdString();
     storage.save_settings(settings);
 
-    _write_sync_copy(records, settings);
+    _write_sync_copy(notes_text, settings);
 }
 
-void WispenApp::_write_sync_copy(const Json& records, const Json& settings) {
+void WispenApp::_write_sync_copy(const QByteArray& notes_text, const Json& settings) {
     try {
         const QString folder = existing_sync_folder(settings);
         if (!folder.isEmpty())
-            storage.save_notes(records, sync_file_in(folder));
+            storage.save_notes_text(notes_text, sync_file_in(folder));
     } catch (const std::exception&) {
         // The writer reports its own failures; whatever else goes wrong with the mirror must
         // not stop the program, and the local files are already written.

@@ -32,12 +32,15 @@ Json Storage::load_notes() const {
 }
 
 void Storage::save_notes(const Json& records, const QString& path) const {
-    const QString target = path.isEmpty() ? _path(NOTES_FILE) : path;
     if (!records.is_array()) {
         log_save_failure(QStringLiteral("the notes are not a JSON array"));
         return;
     }
-    const QByteArray bytes = json_layout(records, TextForm::Utf8);
+    save_notes_text(json_layout(records, TextForm::Utf8), path);
+}
+
+void Storage::save_notes_text(const QByteArray& bytes, const QString& path) const {
+    const QString target = path.isEmpty() ? _path(NOTES_FILE) : path;
     // Saves come every few seconds whether or not anything changed; leaving an identical file
     // alone keeps a cloud drive watching the folder from uploading it again each time.
     if (file_holds(target, bytes))

@@ -2,6 +2,7 @@
 
 #include "storage/json.h"
 
+#include <QByteArray>
 #include <QString>
 
 // The per-user data folder with the settings file and the notes file in it.
@@ -25,6 +26,8 @@ public:
     Json load_notes() const;
     // Writes `records` (a JSON array) to `path`, or to the notes file when `path` is empty.
     void save_notes(const Json& records, const QString& path = QString()) const;
+    // The same write for records already laid out as the file holds them (json_layout).
+    void save_notes_text(const QByteArray& bytes, const QString& path = QString()) const;
 
     QString _dir;
 };
