@@ -293,8 +293,10 @@ Json NoteWindow::to_dict() const {
 RecordState NoteWindow::record_state() const {
     RecordState state;
     state.id = note_id;
-    state.x = x();
-    state.y = y();
+    // One look at the frame instead of one for x() and one for y(): the same values, read once.
+    const QPoint position = pos();
+    state.x = position.x();
+    state.y = position.y();
     state.width = width();
     state.height = height();
     state.colour = bg_color.rgb();
