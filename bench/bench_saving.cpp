@@ -1,5 +1,6 @@
 // One save sequence: collecting the records, serialising, the atomic writes with fsync, and
-// the settings stamp.
+// the settings stamp; and the parts of a save with nothing changed on their own.
+#include "app/record_cache.h"
 #include "bench_support.h"
 #include "note_window/note_window.h"
 
@@ -38,6 +39,34 @@ private slots:
         bench.app->_do_save();
         QBENCHMARK {
             bench.app->_do_save();
+        }
+    }
+
+    // Where an unchanged save's time goes, part by part. First, the notes file's bytes made
+    // from records that were all laid out before.
+    void records_unchanged_data() { counts(); }
+    void records_unchanged() {
+        QFETCH(int, notes);
+        BenchApp bench(notes);
+        QVERIFY(bench.isValid());
+        RecordCache cache;
+        const QByteArray first = cache.notes_file(bench.app->notes);
+        QByteArray again;
+        QBENCHMARK {
+            again = cache.notes_file(bench.app->notes);
+        }
+        QCOMPARE(again, first);
+    }
+
+    // Then the settings stamp, which changes at every save and so is always written and synced;
+    // it does not depend on the number of notes.
+    void settings_stamp() {
+        BenchApp bench(1);
+        QVERIFY(bench.isValid());
+        QBENCHMARK {
+            Json settings = bench.app->storage.get_settings();
+            settings["last_saved"] = iso_text(local_now()).toStdString();
+            bench.app->storage.save_settings(settings);
         }
     }
 

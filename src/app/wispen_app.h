@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/record_cache.h"
 #include "note_window/note_host.h"
 #include "storage/storage.h"
 #include "storage/timestamp.h"
@@ -101,11 +102,13 @@ public:
 private:
     void _add_new_note_shortcut();
     bool _create_note_from_record(const Json& record);
-    QString _write_sync_copy(const Json& records, const Json& settings);
+    QString _write_sync_copy(const QByteArray& notes_text, const Json& settings);
 
     // The tray icon does not own its menu, so the controller keeps it for as long as the icon.
     std::unique_ptr<QMenu> _tray_menu;
     // Set while the notes of a file are being created at start-up; the list is built once
     // they all exist.
     bool _loading_notes = false;
+    // Each note's record as last written, so that a save lays out only the notes that changed.
+    RecordCache _record_cache;
 };

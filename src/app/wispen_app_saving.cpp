@@ -64,27 +64,25 @@ void WispenApp::_setup_autosave() {
 }
 
 void WispenApp::_do_save() {
-    Json records = Json::array();
-    for (const NoteWindow* note : notes)
-        records.push_back(note->to_dict());
+    const QByteArray notes_text = _record_cache.notes_file(notes);
 
     QStringList failures;
-    failures << storage.save_notes(records);
+    failures << storage.save_notes_text(notes_text);
 
     Json settings = storage.get_settings();
     settings["last_saved"] = iso_text(local_now()).toStdString();
     failures << storage.save_settings(settings);
 
-    failures << _write_sync_copy(records, settings);
+    failures << _write_sync_copy(notes_text, settings);
     failures.removeAll(QString());
     _save_failures = failures;
 }
 
-QString WispenApp::_write_sync_copy(const Json& records, const Json& settings) {
+QString WispenApp::_write_sync_copy(const QByteArray& notes_text, const Json& settings) {
     try {
         const QString folder = existing_sync_folder(settings);
         if (!folder.isEmpty())
-            return storage.save_notes(records, sync_file_in(folder));
+            return storage.save_notes_text(notes_text, sync_file_in(folder));
     } catch (const std::exception& error) {
         // The writer reports its own failures; whatever else goes wrong with the mirror must
         // not stop the program, and the local files are already written.

@@ -1,5 +1,6 @@
 #include "note_window/note_window.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSizeGrip>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -44,6 +46,11 @@ constexpr int CASCADE_STEP = 24;
 constexpr int CASCADE_SLOTS = 8;
 constexpr int CASCADE_GAP = 12;
 
+quint64 next_text_revision() {
+    static quint64 last = 0;
+    return ++last;
+}
+
 bool holds_a_record(const Json* data) {
     // An empty object carries nothing to restore, and neither does a value that is no object.
     return data && data->is_object() && !data->empty();
@@ -63,7 +70,7 @@ NoteWindow::NoteWindow(NoteHost* app, const QString& color, const QString& text_
       app_ref(app), bg_color(note_background_from(color)),
       // A text colour that cannot be read is worked out again from the background.
       txt_color(is_rrggbb(text_color) ? QColor(text_color) : QColor(text_colour_for(color))),
-      _mode(QStringLiteral("text")), _opacity(opacity) {
+      _mode(QStringLiteral("text")), _opacity(opacity), _text_revision(next_text_revision()) {
     const Json* record = holds_a_record(data) ? data : nullptr;
     if (record)
         _read_record(*record);
@@ -199,6 +206,10 @@ QWidget* NoteWindow::_build_body(const Json* record) {
     }
     connect(_title, &QLineEdit::textChanged, this, &NoteWindow::_changed);
     connect(_text, &QTextEdit::textChanged, this, &NoteWindow::_changed);
+    // The document's own signal, not the editor's: blocking the editor's signals must not
+    // hide a change of the text from the saved record.
+    connect(_text->document(), &QTextDocument::contentsChanged, this,
+            [this] { _text_revision = next_text_revision(); });
 
     return _body;
 }
@@ -257,6 +268,7 @@ void NoteWindow::_cascade_position() {
     move(x, y);
 }
 
+// record_state reads the same fields; the saving trusts it to tell when this record changes.
 Json NoteWindow::to_dict() const {
     Json record = Json::object();
     record["id"] = note_id.toStdString();
@@ -275,6 +287,32 @@ Json NoteWindow::to_dict() const {
     record["reminder"] = _reminder_dt ? Json(_reminder_dt->toStdString()) : Json(nullptr);
     record["reminder_fired"] = _reminder_fired;
     return record;
+}
+
+// Reads every window field that to_dict reads; a field added to one belongs in the other.
+RecordState NoteWindow::record_state() const {
+    RecordState state;
+    state.id = note_id;
+    // One look at the frame instead of one for x() and one for y(): the same values, read once.
+    const QPoint position = pos();
+    state.x = position.x();
+    state.y = position.y();
+    state.width = width();
+    state.height = height();
+    state.colour = bg_color.rgb();
+    state.opacity = _opacity;
+    state.title = _title->text();
+    state.text_revision = _text_revision;
+    state.mode = _mode;
+    for (int i = 0; i < _cl_vbox->count(); ++i) {
+        if (auto* item = qobject_cast<CheckItem*>(_cl_vbox->itemAt(i)->widget()))
+            state.checklist.append({item->_edit->text(), item->_check->isChecked()});
+    }
+    state.created = created;
+    state.visible = isVisible();
+    state.reminder = _reminder_dt;
+    state.reminder_fired = _reminder_fired;
+    return state;
 }
 
 void NoteWindow::paintEvent(QPaintEvent*) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "note_window/record_state.h"
 #include "storage/json.h"
 
 class CheckItem;
@@ -36,6 +37,8 @@ public:
     std::function<void(NoteWindow*)> on_hide;
 
     Json to_dict() const;
+    // What to_dict reads, without building the record; see RecordState.
+    RecordState record_state() const;
 
     void fire_reminder();
     void _shake_note();
@@ -110,4 +113,7 @@ private:
     std::optional<QString> _reminder_dt;
     bool _reminder_fired = false;
     double _opacity;
+    // Moves on with every change of the free text, from a counter shared by all notes, so
+    // that no two windows ever show the same number.
+    quint64 _text_revision;
 };

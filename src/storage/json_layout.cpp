@@ -271,3 +271,31 @@ QByteArray json_layout(const Json& value, TextForm form) {
     append_value(out, value, form, 0);
     return out;
 }
+
+QByteArray json_element_layout(const Json& value, TextForm form) {
+    QByteArray out;
+    append_value(out, value, form, 1);
+    return out;
+}
+
+QByteArray json_array_layout(const QList<QByteArray>& element_texts) {
+    if (element_texts.isEmpty())
+        return QByteArrayLiteral("[]");
+    qsizetype size = 2;
+    for (const QByteArray& text : element_texts)
+        size += text.size() + 4; // the comma, the line break and the indentation before it
+    QByteArray out;
+    out.reserve(size);
+    out += '[';
+    bool first = true;
+    for (const QByteArray& text : element_texts) {
+        if (!first)
+            out += ',';
+        first = false;
+        append_indent(out, 1);
+        out += text;
+    }
+    append_indent(out, 0);
+    out += ']';
+    return out;
+}

@@ -3,6 +3,7 @@
 #include "storage/json.h"
 
 #include <QByteArray>
+#include <QList>
 
 // How characters beyond ASCII appear in a written file.
 enum class TextForm {
@@ -16,6 +17,14 @@ enum class TextForm {
 // Text that is not valid UTF-8 is written with U+FFFD in place of each bad byte; NaN and the
 // infinities, which JSON cannot hold, are written as null.
 QByteArray json_layout(const Json& value, TextForm form);
+
+// `value` laid out as an element of a top-level array, as json_layout writes it inside that
+// array: one level deeper, without the line break and indentation that lead up to it.
+QByteArray json_element_layout(const Json& value, TextForm form);
+
+// The top-level array whose elements are laid out in `element_texts` (each as
+// json_element_layout gives it): the same bytes as json_layout of the array itself.
+QByteArray json_array_layout(const QList<QByteArray>& element_texts);
 
 // The shortest text that reads back as `number`, laid out the way the files have always held
 // reals: plain decimals while the point sits within 16 digits of the first one, otherwise an

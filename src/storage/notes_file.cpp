@@ -34,13 +34,17 @@ Json Storage::load_notes() const {
 }
 
 QString Storage::save_notes(const Json& records, const QString& path) const {
-    const QString target = path.isEmpty() ? _current_path(NOTES_FILE) : path;
     if (!records.is_array()) {
+        const QString target = path.isEmpty() ? _current_path(NOTES_FILE) : path;
         const QString problem = QStringLiteral("the notes are not a JSON array");
         log_save_failure(problem);
         return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), problem);
     }
-    const QByteArray bytes = json_layout(records, TextForm::Utf8);
+    return save_notes_text(json_layout(records, TextForm::Utf8), path);
+}
+
+QString Storage::save_notes_text(const QByteArray& bytes, const QString& path) const {
+    const QString target = path.isEmpty() ? _current_path(NOTES_FILE) : path;
     // Saves come every few seconds whether or not anything changed; leaving an identical file
     // alone keeps a cloud drive watching the folder from uploading it again each time.
     if (file_holds(target, bytes))

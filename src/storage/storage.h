@@ -2,6 +2,7 @@
 
 #include "storage/json.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -47,6 +48,8 @@ public:
     // Writes `records` (a JSON array) to `path`, or to the notes file when `path` is empty.
     // Returns why the file could not be written, naming it, or an empty string.
     QString save_notes(const Json& records, const QString& path = QString()) const;
+    // The same write for records already laid out as the file holds them (json_layout).
+    QString save_notes_text(const QByteArray& bytes, const QString& path = QString()) const;
 
     // What reading did, since the last call, with files it could not use.
     QList<KeptFile> take_kept_files() const;

@@ -14,40 +14,13 @@
 
 #include "note_window/check_item.h"
 #include "note_window/fake_note_host.h"
+#include "note_window/note_input.h"
 #include "note_window/note_window.h"
 
 namespace {
 const QRegularExpression
     UUID_V4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 const QRegularExpression LOCAL_ISO(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d{6})?$"));
-
-// A mouse event at a desktop position, given to `target` in its own coordinates as they are now,
-// so a window that moved under the pointer sees the pointer where it really is.
-void send_mouse_at(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButton button,
-                   Qt::MouseButtons buttons) {
-    const QPointF local(global - target->mapToGlobal(QPoint(0, 0)));
-    QMouseEvent event(type, local, local, QPointF(global), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
-
-void send_mouse(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button,
-                Qt::MouseButtons buttons) {
-    const QPointF global = QPointF(target->mapToGlobal(QPoint(0, 0))) + local;
-    QMouseEvent event(type, local, local, global, button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
-
-// Drags the note by its header: a press, `steps` pointer moves of 3 pixels right and 2 down, a
-// release.
-void drag_header(NoteWindow* note, int steps) {
-    QPoint pointer = note->mapToGlobal(QPoint(60, 20));
-    send_mouse_at(note, QEvent::MouseButtonPress, pointer, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 0; i < steps; ++i) {
-        pointer += QPoint(3, 2);
-        send_mouse_at(note, QEvent::MouseMove, pointer, Qt::NoButton, Qt::LeftButton);
-    }
-    send_mouse_at(note, QEvent::MouseButtonRelease, pointer, Qt::LeftButton, Qt::NoButton);
-}
 } // namespace
 
 class TestNoteWindow : public QObject {
@@ -400,11 +373,7 @@ void TestNoteWindow::change_reports() {
         note->show();
         QVERIFY(QTest::qWaitForWindowExposed(note));
         const QSize before = note->size();
-        const QPointF at(10, 10);
-        send_mouse(note->_grip, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        send_mouse(note->_grip, QEvent::MouseMove, at + QPointF(40, 30), Qt::NoButton, Qt::LeftButton);
-        send_mouse(note->_grip, QEvent::MouseButtonRelease, at + QPointF(40, 30), Qt::LeftButton,
-                   Qt::NoButton);
+        pull_grip(note, QPoint(40, 30));
         QTRY_COMPARE(note->size(), before + QSize(40, 30));
     } else if (action == "show") {
         note->show();

@@ -20,6 +20,8 @@ private slots:
     void whole_numbers();
     void empty_containers();
     void nested_layout();
+    void array_from_laid_out_elements_data();
+    void array_from_laid_out_elements();
     void written_text_reads_back_to_the_same_value();
     void counts_as_true_data();
     void counts_as_true();
@@ -171,6 +173,26 @@ void TestJsonLayout::nested_layout() {
                                 "  }\n"
                                 "]";
     QCOMPARE(json_layout(Json::array({record}), TextForm::Utf8), expected);
+}
+
+void TestJsonLayout::array_from_laid_out_elements_data() {
+    QTest::addColumn<QByteArray>("array");
+    QTest::newRow("no elements") << QByteArray("[]");
+    QTest::newRow("one empty object") << QByteArray("[{}]");
+    QTest::newRow("scalars") << QByteArray(R"([1, 0.55, -0.0, null, true, "a\nb"])");
+    QTest::newRow("records with nested lists") << QByteArray(
+        R"([{"title": "Заметка 🎉", "checklist": [{"text": "x", "checked": false}], "opacity": 1},)"
+        R"( {"checklist": [], "reminder": null, "nested": [[], [{}], [[1]]]}])");
+}
+
+// Each element laid out on its own and joined gives the same bytes as the whole array.
+void TestJsonLayout::array_from_laid_out_elements() {
+    QFETCH(QByteArray, array);
+    const Json value = Json::parse(array.toStdString());
+    QList<QByteArray> elements;
+    for (const Json& element : value)
+        elements.append(json_element_layout(element, TextForm::Utf8));
+    QCOMPARE(json_array_layout(elements), json_layout(value, TextForm::Utf8));
 }
 
 void TestJsonLayout::written_text_reads_back_to_the_same_value() {

@@ -1,19 +1,15 @@
 #pragma once
 
-#include <QKeyEvent>
 #include <QString>
+#include <QWidget>
 #include <QtTest>
 
-// Types `text` into `widget` one character at a time, as a keyboard or an input method
-// delivers it: a key press and release carrying the character. Unlike QTest::keyClicks it
-// takes any character, accented letters, CJK and emoji included.
-inline void type_text(QWidget* widget, const QString& text) {
-    const QList<uint> characters = text.toUcs4();
-    for (const uint character : characters) {
-        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&character), 1);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, one);
-        QCoreApplication::sendEvent(widget, &press);
-        QCoreApplication::sendEvent(widget, &release);
+// Types `text` into `target` one character at a time, the way a keyboard layout or an input
+// method hands over characters that have no key of their own (QTest::keyClicks knows only ASCII).
+inline void type_text(QWidget* target, const QString& text) {
+    for (const char32_t code : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&code, 1);
+        QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, character, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, character, Qt::NoModifier);
     }
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "note_window/record_state.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+class NoteWindow;
+
+// The notes file as the save sequence writes it, built from each note's record as laid out in
+// that file. A note's record is laid out again only when its RecordState differs from the one
+// it was laid out from, so a save after one edit lays out one record, not all of them.
+class RecordCache {
+public:
+    // The bytes of the notes file for `notes`, in their order: exactly what json_layout gives
+    // for the array of their to_dict records.
+    QByteArray notes_file(const QList<NoteWindow*>& notes);
+
+private:
+    struct Entry {
+        RecordState state;
+        QByteArray text;
+    };
+
+    const QByteArray& record_text(const NoteWindow* note);
+    void forget_removed_notes(const QList<NoteWindow*>& notes);
+
+    QHash<const NoteWindow*, Entry> _entries;
+};
