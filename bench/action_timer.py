@@ -26,7 +26,6 @@ Debian package.
 """
 import argparse
 import os
-import signal
 import subprocess
 import sys
 import time
@@ -35,7 +34,7 @@ from Xlib import X, XK
 from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 
-from map_timer import MapWatcher, parse_size, read_cpu_ticks, read_rss_kib
+from map_timer import MapWatcher, parse_size, read_cpu_ticks, read_rss_kib, stop_process
 
 HEADER_H = 38  # the note's header; a press above this line starts a drag
 
@@ -261,12 +260,7 @@ def main():
         print(" ".join(f"{key}={value}" for key, value in result.items()))
         return 0
     finally:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        stop_process(process)
 
 
 if __name__ == "__main__":

@@ -177,6 +177,16 @@ class MapWatcher:
         return first, done_at, counted
 
 
+def stop_process(process):
+    """Asks the program to end, and ends it when it has not done so within 5 s."""
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--size", help="size WxH of the window to wait for, e.g. 320x480")
@@ -229,12 +239,7 @@ def main():
         print(" ".join(f"{key}={value}" for key, value in result.items()))
         return 0
     finally:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        stop_process(process)
 
 
 if __name__ == "__main__":
