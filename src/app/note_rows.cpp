@@ -162,6 +162,9 @@ NoteRows::Row NoteRows::_build_row(NoteWindow* note) const {
 
     auto* title = new QLabel(row_title(shown.title), row);
     title->setObjectName(shown.visible ? QStringLiteral("note_lbl") : QStringLiteral("note_lbl_dim"));
+    // Twenty-four wide characters can be wider than the list; the title is then cut at the
+    // list's edge rather than pushing the badge and the buttons out of sight.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(title, 1);
 
     if (!shown.visible) {

@@ -70,6 +70,8 @@ private slots:
     void focus_button_shows_a_hidden_note();
     void closing_hides_and_announces_every_time();
     void cannot_shrink_below_minimum();
+    void rows_fit_the_list_data();
+    void rows_fit_the_list();
 };
 
 void TestMainWindow::window_texts_and_sizes() {
@@ -423,6 +425,40 @@ void TestMainWindow::cannot_shrink_below_minimum() {
     QCOMPARE(app.main_win->size(), QSize(320, 480));
     app.main_win->resize(400, 600);
     QCOMPARE(app.main_win->size(), QSize(400, 600));
+}
+
+void TestMainWindow::rows_fit_the_list_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("24 wide letters") << repeated(QStringLiteral("W"), 24) << true;
+    QTest::newRow("24 wide letters, hidden") << repeated(QStringLiteral("W"), 24) << false;
+    QTest::newRow("mixed scripts")
+        << QStringLiteral("Eink\u00e4ufe f\u00fcr M\u00fcller \u2014 \u65e5\u672c\u8a9e \U0001F34E") << false;
+    QTest::newRow("short") << QStringLiteral("Milk") << true;
+}
+
+void TestMainWindow::rows_fit_the_list() {
+    QFETCH(QString, title);
+    QFETCH(bool, visible);
+    AppDataDir data;
+    WispenApp app;
+    add_note(app, note_record(QStringLiteral("short neighbour"), true));
+    add_note(app, note_record(title, visible));
+    QVERIFY(QTest::qWaitForWindowExposed(app.main_win.get()));
+    QCoreApplication::processEvents();
+
+    // The title gives way; the badge and both buttons of every row stay in view.
+    const QRect view = app.main_win->_scroll->viewport()->rect();
+    for (QWidget* row : rows_of(*app.main_win)) {
+        QList<QWidget*> kept_whole = {row->findChild<QPushButton*>("focus_btn"),
+                                      row->findChild<QPushButton*>("delete_btn")};
+        if (auto* badge = row->findChild<QLabel*>("hidden_badge"))
+            kept_whole.append(badge);
+        for (QWidget* part : kept_whole) {
+            const QRect shown(part->mapTo(app.main_win->_scroll->viewport(), QPoint(0, 0)), part->size());
+            QVERIFY2(view.contains(shown), qPrintable(part->objectName() + QStringLiteral(" is cut off")));
+        }
+    }
 }
 
 QTEST_MAIN(TestMainWindow)
