@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-l10n-tools
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-l10n-tools
   libgl-dev
   nlohmann-json3-dev
   xvfb xauth openbox trayer xdotool x11-utils imagemagick xcompmgr
