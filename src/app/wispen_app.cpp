@@ -215,8 +215,12 @@ void WispenApp::_on_note_changed() {
 void WispenApp::_remove_note(NoteWindow* note) {
     // A note that is no longer listed has already been hidden and handed to deferred deletion
     // by an earlier request; acting again would delete it twice.
-    if (!notes.removeOne(note))
+    if (!notes.contains(note))
         return;
+    // "–" acts at once and asks nothing, so the record is kept before the note goes. A record
+    // that cannot be kept is reported by the writer; the user still gets the removal asked for.
+    storage.keep_removed_record(_record_cache.record_text(note));
+    notes.removeOne(note);
     // A removed note must not report into the list it has left, for instance from a pending
     // shake or edit before its deletion runs.
     _silence(note);
