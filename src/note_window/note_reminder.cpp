@@ -53,6 +53,9 @@ void NoteWindow::_open_reminder_dialog() {
 void NoteWindow::fire_reminder() {
     _reminder_fired = true;
     _update_bell();
+    // Shaking a note nobody can see tells nobody anything. The change reported below saves the
+    // new place, as a drag would.
+    _move_within_reach();
     show();
 
     const std::string failure = platform::bring_to_foreground(static_cast<std::uintptr_t>(winId()));

@@ -22,6 +22,7 @@
 #include "note_window/note_host.h"
 #include "note_window/note_style.h"
 #include "note_window/record_fields.h"
+#include "note_window/screen_reach.h"
 #include "storage/timestamp.h"
 
 namespace {
@@ -266,6 +267,13 @@ void NoteWindow::_cascade_position() {
         }
     }
     move(x, y);
+}
+
+bool NoteWindow::_move_within_reach() {
+    if (reaches_a_screen(frameGeometry()))
+        return false;
+    _cascade_position();
+    return true;
 }
 
 // record_state reads the same fields; the saving trusts it to tell when this record changes.

@@ -54,6 +54,10 @@ public:
     void _changed();
     void _close_note();
     void _cascade_position();
+    // A stored position may lie on a screen that is gone. When no part of the note shows on
+    // any screen, moves it to its cascade place beside the main window and returns true; a
+    // note that shows even partly stays where the user put it.
+    bool _move_within_reach();
 
     // Text and checklist content.
     void _toggle_mode();
