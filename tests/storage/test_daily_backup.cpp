@@ -1,6 +1,7 @@
 // The day's backup of the notes file: taken at the day's first save that changes the file,
 // the newest seven days kept, and no backup for a day whose saves change nothing.
 #include "file_helpers.h"
+#include "file_size_limit.h"
 #include "sandbox.h"
 #include "support/stdout_capture.h"
 
@@ -60,6 +61,7 @@ private slots:
     void an_unchanged_day_writes_none();
     void the_sync_copy_is_not_backed_up();
     void a_failed_backup_does_not_stop_the_save();
+    void a_failed_save_leaves_the_backup_to_the_next();
 };
 
 void TestDailyBackup::each_day_keeps_the_file_it_began_with() {
@@ -140,6 +142,31 @@ void TestDailyBackup::a_failed_backup_does_not_stop_the_save() {
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Could not")), qPrintable(lines.first()));
     QCOMPARE(read_bytes(backups_of(sandbox)), QByteArray("in the way"));
+}
+
+void TestDailyBackup::a_failed_save_leaves_the_backup_to_the_next() {
+    Sandbox sandbox;
+    ClockedStorage clocked;
+    clocked.save_on(0, QStringLiteral("first"));
+    clocked.day = FIRST_DAY.addDays(1);
+    const Json long_notes = notes_titled(QString(64 * 1024, QLatin1Char('x')));
+
+    QStringList lines;
+    {
+        // Room for the diagnostic line and a backup of the small file, none for the new notes.
+        const FileSizeLimit limit(4096);
+        StdoutCapture capture(sandbox.capture_file());
+        QVERIFY(!clocked.storage.save_notes(long_notes).isEmpty());
+        lines = capture.lines();
+    }
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Failed to save notes: ")),
+             qPrintable(lines.first()));
+    QVERIFY(!QFileInfo::exists(backups_of(sandbox)));
+
+    QCOMPARE(clocked.storage.save_notes(long_notes), QString());
+
+    QCOMPARE(read_bytes(backup_on(sandbox, 1)), file_of(QStringLiteral("first")));
 }
 
 QTEST_GUILESS_MAIN(TestDailyBackup)
