@@ -6,6 +6,33 @@
 
 #include <optional>
 
+namespace {
+
+// Sets (or, for a null value, unsets) an environment variable while it lives, then puts back
+// what was there.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const QByteArray& value)
+        : _name(name), _was_set(qEnvironmentVariableIsSet(name)), _saved(qgetenv(name)) {
+        set(value.isNull() ? std::optional<QByteArray>() : value);
+    }
+    ~EnvironmentValue() { set(_was_set ? std::optional<QByteArray>(_saved) : std::nullopt); }
+
+private:
+    void set(const std::optional<QByteArray>& value) {
+        if (value)
+            qputenv(_name, *value);
+        else
+            qunsetenv(_name);
+    }
+
+    const char* _name;
+    bool _was_set;
+    QByteArray _saved;
+};
+
+} // namespace
+
 class TestDisplayPlatform : public QObject {
     Q_OBJECT
 
@@ -50,33 +77,6 @@ void TestDisplayPlatform::choice_for_the_environment() {
 
     QCOMPARE(chosen_display_platform(environment), chosen);
 }
-
-namespace {
-
-// Sets (or, for a null value, unsets) an environment variable while it lives, then puts back
-// what was there.
-class EnvironmentValue {
-public:
-    EnvironmentValue(const char* name, const QByteArray& value)
-        : _name(name), _was_set(qEnvironmentVariableIsSet(name)), _saved(qgetenv(name)) {
-        set(value.isNull() ? std::optional<QByteArray>() : value);
-    }
-    ~EnvironmentValue() { set(_was_set ? std::optional<QByteArray>(_saved) : std::nullopt); }
-
-private:
-    void set(const std::optional<QByteArray>& value) {
-        if (value)
-            qputenv(_name, *value);
-        else
-            qunsetenv(_name);
-    }
-
-    const char* _name;
-    bool _was_set;
-    QByteArray _saved;
-};
-
-} // namespace
 
 void TestDisplayPlatform::the_choice_reaches_the_process() {
     if (QSysInfo::kernelType() != QLatin1String("linux"))
