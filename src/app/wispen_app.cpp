@@ -176,7 +176,7 @@ void WispenApp::new_note_dialog() {
     _create_note(color, opacity);
 }
 
-NoteWindow* WispenApp::_create_note(const QString& color, double opacity, const Json* data) {
+NoteWindow* WispenApp::_create_note(const QString& color, const Json& opacity, const Json* data) {
     const QString background = color.isEmpty() ? QString::fromLatin1(DEFAULT_COLOR) : color;
     // An empty record stands for a brand-new note; only a real record says where and how.
     const Json* record = (data && data->is_object() && !data->empty()) ? data : nullptr;
@@ -198,7 +198,7 @@ bool WispenApp::_create_note_from_record(const Json& record) {
     if (!record.is_object())
         return false;
     _create_note(record_color(record, QString::fromLatin1(DEFAULT_COLOR)),
-                 record_opacity(record, DEFAULT_OPACITY), &record);
+                 record_opacity(record, Json(DEFAULT_OPACITY)), &record);
     return true;
 }
 
