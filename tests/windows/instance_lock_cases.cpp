@@ -25,6 +25,7 @@ public:
                WaitForMultipleObjects(2, either, FALSE, PROCESS_LIMIT_MS) == WAIT_OBJECT_0 && _ready.wait(0);
     }
     bool wait_raised() const { return _raised.wait(EVENT_LIMIT_MS); }
+    bool raised_already() const { return _raised.wait(0); }
     // The number of raise signals the holder received, or an exit code above 99.
     long stop() {
         _stop.set();
@@ -168,28 +169,34 @@ std::optional<std::string> silent_and_open(int port) {
     Socket peer(connect_to(port));
     if (!peer.valid())
         return std::string("cannot connect");
-    // The signal waits behind the silent peer until the listener gives up on it.
-    SingleInstance::send_raise(port);
-    if (!closed_by_peer(peer.get(), EVENT_LIMIT_MS))
-        return std::string("the listener waited on the silent peer for good");
+    // The next connection waits behind the silent peer until the listener gives up on it.
+    if (const auto problem = send_and_await_drop(port, "x"))
+        return "behind the silent peer: " + *problem;
+    if (!closed_by_peer(peer.get(), 0))
+        return std::string("the listener went on without dropping the silent peer");
     return std::nullopt;
 }
 
-Outcome junk_is_ignored(const Junk& junk, bool raise_after) {
+Outcome junk_is_ignored(const Junk& junk) {
     const int port = free_port();
     Holder holder(port);
     if (!holder.wait_ready())
         return fail("the first copy " + describe_exit(holder.stop()));
-    if (const auto problem = junk(port)) {
+    const auto stop_with = [&holder](const std::string& problem) {
         holder.stop();
-        return fail(*problem);
-    }
-    if (raise_after)
-        SingleInstance::send_raise(port);
-    if (!holder.wait_raised()) {
-        holder.stop();
-        return fail("the raise signal after the junk was not taken");
-    }
+        return fail(problem);
+    };
+    if (const auto problem = junk(port))
+        return stop_with(*problem);
+    // The listener takes one connection after another and finishes each, its raise callback
+    // included, before it takes the next: once this one is dropped, the junk has been judged.
+    if (const auto problem = send_and_await_drop(port, "x"))
+        return stop_with("after the junk: " + *problem);
+    if (holder.raised_already())
+        return stop_with("the junk counted as the raise signal");
+    SingleInstance::send_raise(port);
+    if (!holder.wait_raised())
+        return stop_with("the raise signal after the junk was not taken");
     const long raises = holder.stop();
     return raises == 1 ? pass() : fail("the first copy " + describe_exit(raises) + ", not one raise");
 }
@@ -264,23 +271,20 @@ std::vector<Case> instance_lock_cases() {
     const struct {
         const char* name;
         Junk junk;
-        bool raise_after;
     } junk_table[] = {
         {"the signal with a line end",
-         [](int port) { return send_and_await_drop(port, RAISE_SIGNAL + "\n"); }, true},
-        {"the signal in lower case", [](int port) { return send_and_await_drop(port, "wispen_raise"); },
-         true},
-        {"the signal in two pieces", two_pieces, true},
+         [](int port) { return send_and_await_drop(port, RAISE_SIGNAL + "\n"); }},
+        {"the signal in lower case", [](int port) { return send_and_await_drop(port, "wispen_raise"); }},
+        {"the signal in two pieces", two_pieces},
         {"100 bytes starting with the signal",
-         [](int port) { return send_and_await_drop(port, RAISE_SIGNAL + std::string(88, 'x')); }, true},
-        {"a connection closed at once", closed_at_once, true},
-        {"a silent connection kept open", silent_and_open, false},
+         [](int port) { return send_and_await_drop(port, RAISE_SIGNAL + std::string(88, 'x')); }},
+        {"a connection closed at once", closed_at_once},
+        {"a silent connection kept open", silent_and_open},
     };
     for (const auto& row : junk_table) {
         const Junk junk = row.junk;
-        const bool raise_after = row.raise_after;
         cases.push_back({std::string("instance lock: ignores ") + row.name + " and goes on",
-                         [junk, raise_after] { return junk_is_ignored(junk, raise_after); }});
+                         [junk] { return junk_is_ignored(junk); }});
     }
     cases.push_back({"instance lock: the listening socket holds the exclusive-address option",
                      listener_holds_exclusive_address_option});

@@ -34,8 +34,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The lines of Wine's first start (the prefix being made) go to standard error; the cases'
-# lines and the closing count go to standard output.
+# Wine makes the prefix on its first start, with its lines on standard error. Its display-less
+# graphics driver lets the cases make real windows on a machine without a desktop; the driver
+# is chosen when the prefix's server starts, so that server is ended before the run.
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+[ -n "$wineserver" ] && "$wineserver" -w 2>/dev/null
+
+# The cases' lines and the closing count go to standard output.
 "$wine" "$program"
 status=$?
 if [ $status -ne 0 ] && [ $status -ne 1 ]; then

@@ -110,8 +110,12 @@ std::optional<std::string> check_value_is(const std::wstring& path) {
     if (value->type != REG_SZ)
         return "the value has type " + std::to_string(value->type) + ", not REG_SZ";
     const std::wstring expected = L"\"" + path + L"\"" + std::wstring(1, L'\0');
-    if (value->data != expected)
-        return "the value holds [" + narrow(value->data) + "], not the quoted path";
+    if (value->data != expected) {
+        std::wstring shown = value->data;
+        for (wchar_t& letter : shown)
+            letter = letter ? letter : L'|';
+        return "the value holds [" + narrow(shown) + "] (| for a zero), not the quoted path and one zero";
+    }
     return std::nullopt;
 }
 
