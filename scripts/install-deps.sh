@@ -8,7 +8,7 @@ packages=(
   libgl-dev
   nlohmann-json3-dev
   xvfb xauth openbox trayer xdotool x11-utils imagemagick xcompmgr
-  g++-mingw-w64-x86-64-posix dpkg-dev
+  g++-mingw-w64-x86-64-posix wine64 dpkg-dev appstream
   fonts-dejavu-core fonts-symbola fonts-wqy-microhei
   clang libclang-rt-14-dev python3
   python3-xlib xpad
