@@ -21,8 +21,9 @@ done
 command -v appstreamcli >/dev/null || fail "appstreamcli missing (scripts/install-deps.sh installs appstream)"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >"$E2E_TMP/appstream.log" 2>&1 \
   || fail "the AppStream metadata does not validate"
-grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$root/usr/share/metainfo/$app_id.metainfo.xml" \
-  || fail "the AppStream metadata does not name the packaged desktop entry"
+# The tree check also finds the desktop entry that the metadata names.
+appstreamcli validate-tree --no-net "$root" >"$E2E_TMP/appstream-tree.log" 2>&1 \
+  || fail "the AppStream metadata does not match the packaged desktop entry"
 program=$(readlink -f "$root/usr/bin/wispen")
 [ -x "$program" ] || fail "/usr/bin/wispen does not lead to the program"
 [ -f "$(dirname "$program")/assets/icon.png" ] || fail "the resource folder is not beside the installed program"
