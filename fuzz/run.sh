@@ -31,12 +31,13 @@ targets=("$@")
 
 step="${FUZZ_STEP:-all}"
 
-# Inputs of a repeatable run: about ten seconds of each target on the development machine
-# (every settings input is written and synced to disk; every port input is three connections).
+# Inputs of a repeatable run: a few seconds of each target on an idle development machine, up
+# to a minute on a busy one (every settings input is written and synced to disk, every notes
+# input builds and paints windows, every port input is three connections).
 repeatable_runs() {
   case "$1" in
-    fuzz_settings_file) echo 3000 ;;
-    fuzz_notes_file) echo 4000 ;;
+    fuzz_settings_file) echo 2000 ;;
+    fuzz_notes_file) echo 2500 ;;
     fuzz_reminder_text) echo 150000 ;;
     fuzz_instance_port) echo 40000 ;;
   esac
@@ -64,7 +65,9 @@ for target in "${targets[@]}"; do
     work="$build/repeatable/$target"
     rm -rf "$work"
     runs="${FUZZ_RUNS:-$(repeatable_runs "$target")}"
-    limits=(-seed="$seed" -runs="$runs")
+    # libFuzzer looks into its corpus directory every second for inputs from other processes;
+    # when that look comes depends on the machine's speed, so a repeatable run does not look.
+    limits=(-seed="$seed" -runs="$runs" -reload=0)
     log="$build/$target.repeatable.log"
     echo "== $target: the seed inputs, then $runs inputs from seed $seed"
     export QT_HASH_SEED=0
