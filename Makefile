@@ -24,7 +24,8 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Every fuzz target for FUZZ_SECONDS (default 30) each, built with clang into $(BUILD)/fuzz.
+# An open-ended search with every fuzz target for FUZZ_SECONDS (default 30) each, built with clang
+# into $(BUILD)/fuzz; `make test` runs a short, repeatable one.
 fuzz: deps
 	FUZZ_BUILD=$(CURDIR)/$(BUILD)/fuzz FUZZ_SECONDS=$${FUZZ_SECONDS:-30} ./fuzz/run.sh
 

@@ -45,6 +45,7 @@ QVBoxLayout* CardDialog::_build_card(const QString& style, const QString& card_n
     // Like a title bar's close box, it takes no keyboard focus: otherwise it would hold the
     // focus when the dialog opens and Enter would throw away what was just chosen or typed.
     close->setFocusPolicy(Qt::NoFocus);
+    close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     title_row->addWidget(close);
     layout->addLayout(title_row);
@@ -58,6 +59,8 @@ void CardDialog::_add_cancel_confirm_row(QVBoxLayout* layout, const QString& con
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
     cancel->setObjectName(QStringLiteral("btn_cancel"));
+    // Only the primary button answers Enter; a button that merely holds the focus must not.
+    cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     auto* confirm = new QPushButton(confirm_text, card);

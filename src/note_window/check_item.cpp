@@ -29,7 +29,15 @@ CheckItem::CheckItem(const QString& text, bool checked, std::function<void()> on
     _rm->setObjectName(QStringLiteral("cl_rm"));
     _rm->setFixedSize(16, 16);
     _rm->setCursor(Qt::PointingHandCursor);
+    // Removing a row by mouse leaves the focus where the user was typing.
+    _rm->setFocusPolicy(Qt::NoFocus);
     row->addWidget(_rm);
+
+    // The text comes first for Tab, so Tab into a row lands where the typing goes; the tick box
+    // follows it for Space. A click on the box ticks it without pulling the focus out of the
+    // text being typed.
+    _check->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(_edit, _check);
 
     // Connected only now, so that filling the row in is not mistaken for the user editing it.
     connect(_check, &QCheckBox::stateChanged, this, &CheckItem::_toggled);

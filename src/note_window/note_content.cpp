@@ -1,6 +1,7 @@
 // The note's two contents, free text and checklist, and the header actions that act on them.
 #include "note_window/note_window.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -54,6 +55,8 @@ CheckItem* NoteWindow::_add_item(const QString& text, bool checked, bool focus) 
         text, checked, [this] { _changed(); }, [this](CheckItem* row) { _remove_item(row); }, _cl_container);
     item->on_new_requested = [this] { _add_item(); };
     _cl_vbox->addWidget(item);
+    // A new row joins the focus chain at its end; Tab reaches the add button after every row.
+    QWidget::setTabOrder(item->_check, _add_btn);
     if (focus) {
         // The row is shown by the layout only once the event loop turns; focus it after that.
         QTimer::singleShot(ROW_FOCUS_DELAY_MS, item, &CheckItem::focus);

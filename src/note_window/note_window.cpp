@@ -61,6 +61,9 @@ QPushButton* header_button(const QString& glyph, QWidget* parent) {
     auto* button = new QPushButton(glyph, parent);
     button->setFixedSize(HEADER_BUTTON_SIZE, HEADER_BUTTON_SIZE);
     button->setCursor(Qt::PointingHandCursor);
+    // A click on a header button must leave the focus in the title, text or row being typed
+    // in; holding it, the button would swallow the next words and answer Space itself.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 } // namespace
