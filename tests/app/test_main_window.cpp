@@ -5,6 +5,7 @@
 #include "dialogs/settings_dialog.h"
 #include "note_list_rows.h"
 #include "note_window/note_window.h"
+#include "support/raise_probe.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -382,10 +383,16 @@ void TestMainWindow::focus_button_shows_a_hidden_note() {
     WispenApp app;
     NoteWindow* note = add_note(app, note_record(QStringLiteral("tucked away"), false));
     QVERIFY(!note->isVisible());
+    RaiseProbe probe(note);
+    // The user clicks in the main window, which has the focus.
+    app.main_win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app.main_win.get()));
 
     QTest::mouseClick(rows_of(*app.main_win).first()->findChild<QPushButton*>("focus_btn"), Qt::LeftButton);
 
     QVERIFY(note->isVisible());
+    QCOMPARE(probe.raises, 1);
+    QTRY_COMPARE(QApplication::activeWindow(), note);
     const QList<QWidget*> rows = rows_of(*app.main_win);
     QCOMPARE(rows.size(), 1);
     QVERIFY(rows.first()->findChild<QLabel*>("note_lbl"));

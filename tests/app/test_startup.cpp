@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "app_test_support.h"
 #include "storage/storage.h"
+#include "support/raise_probe.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -121,12 +122,18 @@ void TestStartup::instance_port_read_leaves_an_unreadable_file_alone() {
 
 void TestStartup::raise_callback_queues_its_work_onto_the_window_thread() {
     QWidget window;
+    RaiseProbe probe(&window);
+    BusyWindow elsewhere;
+    QVERIFY(elsewhere.take_focus());
     const std::function<void()> raise = raise_callback_for(&window);
     std::thread listener(raise);
     listener.join();
     // Nothing happened on the listener's thread; the window thread does it when it gets to it.
     QVERIFY(!window.isVisible());
-    QTRY_VERIFY(window.isVisible());
+    QCOMPARE(probe.raises, 0);
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    QVERIFY(window.isVisible());
+    QCOMPARE(probe.raises, 1);
 }
 
 QTEST_MAIN(TestStartup)

@@ -4,6 +4,7 @@
 #include "dialogs/new_note_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "note_window/note_window.h"
+#include "support/raise_probe.h"
 
 #include <QAction>
 #include <QMenu>
@@ -101,8 +102,16 @@ void TestTray::activation() {
     app.tray_message = {};
     app.main_win->close();
     QVERIFY(!app.main_win->isVisible());
+    RaiseProbe probe(app.main_win.get());
+    BusyWindow elsewhere;
+    QVERIFY(elsewhere.take_focus());
+
     emit app.tray->activated(static_cast<QSystemTrayIcon::ActivationReason>(reason));
+
     QCOMPARE(app.main_win->isVisible(), shows_main);
+    QCOMPARE(probe.raises, shows_main ? 1 : 0);
+    QWidget* const active = shows_main ? static_cast<QWidget*>(app.main_win.get()) : &elsewhere;
+    QTRY_COMPARE(QApplication::activeWindow(), active);
 }
 
 void TestTray::open_wispen_brings_back_a_closed_main_window() {
@@ -195,17 +204,18 @@ void TestTray::ctrl_n_reaches_the_new_note_operation() {
     app._show_main();
     QVERIFY(QTest::qWaitForWindowExposed(app.main_win.get()));
 
-    std::pair<QString, double> chosen;
-    answer_dialogs(QDialog::Accepted, [&chosen](QDialog& dialog) {
-        if (auto* new_note = qobject_cast<NewNoteDialog*>(&dialog))
-            chosen = new_note->get_values();
+    bool asked = false;
+    answer_dialogs(QDialog::Accepted, [&asked](QDialog& dialog) {
+        QVERIFY(qobject_cast<NewNoteDialog*>(&dialog));
+        choose_teal_and_lowest_opacity(dialog);
+        asked = true;
     });
     QTest::keyClick(app.main_win.get(), Qt::Key_N, Qt::ControlModifier);
 
+    QVERIFY(asked);
     QCOMPARE(app.notes.size(), 1);
-    QVERIFY(!chosen.first.isEmpty());
-    QCOMPARE(app.notes.first()->bg_color.name(), chosen.first.toLower());
-    QCOMPARE(app.notes.first()->opacity(), chosen.second);
+    QCOMPARE(app.notes.first()->bg_color.name(), QString::fromLatin1(CHOSEN_NEW_NOTE_COLOUR));
+    QCOMPARE(app.notes.first()->opacity(), CHOSEN_NEW_NOTE_OPACITY);
 }
 
 QTEST_MAIN(TestTray)
