@@ -68,6 +68,7 @@ private slots:
     void count_includes_hidden_notes();
     void rows_follow_the_list_order();
     void delete_click_survives_the_rebuild_it_triggers();
+    void focus_button_shows_a_hidden_note_data();
     void focus_button_shows_a_hidden_note();
     void closing_hides_and_announces_every_time();
     void cannot_shrink_below_minimum();
@@ -378,13 +379,20 @@ void TestMainWindow::delete_click_survives_the_rebuild_it_triggers() {
              QStringLiteral("kept"));
 }
 
+void TestMainWindow::focus_button_shows_a_hidden_note_data() {
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("hidden note") << false;
+    QTest::newRow("note behind the main window") << true;
+}
+
 void TestMainWindow::focus_button_shows_a_hidden_note() {
+    QFETCH(bool, visible);
     AppDataDir data;
     WispenApp app;
-    NoteWindow* note = add_note(app, note_record(QStringLiteral("tucked away"), false));
-    QVERIFY(!note->isVisible());
+    NoteWindow* note = add_note(app, note_record(QStringLiteral("tucked away"), visible));
+    QCOMPARE(note->isVisible(), visible);
     RaiseProbe probe(note);
-    // The user clicks in the main window, which has the focus.
+    // The user clicks in the main window, which has the focus; showing alone would leave it there.
     app.main_win->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(app.main_win.get()));
 

@@ -87,28 +87,32 @@ void TestTray::menu_style() {
 
 void TestTray::activation_data() {
     QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("closed"); // else the main window is open behind another window
     QTest::addColumn<bool>("shows_main");
-    QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << true;
-    QTest::newRow("single click") << int(QSystemTrayIcon::Trigger) << false;
-    QTest::newRow("context click") << int(QSystemTrayIcon::Context) << false;
-    QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << false;
+    QTest::newRow("double click, closed") << int(QSystemTrayIcon::DoubleClick) << true << true;
+    QTest::newRow("double click, behind") << int(QSystemTrayIcon::DoubleClick) << false << true;
+    QTest::newRow("single click") << int(QSystemTrayIcon::Trigger) << true << false;
+    QTest::newRow("context click") << int(QSystemTrayIcon::Context) << true << false;
+    QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << true << false;
 }
 
 void TestTray::activation() {
     QFETCH(int, reason);
+    QFETCH(bool, closed);
     QFETCH(bool, shows_main);
     AppDataDir data;
     WispenApp app;
     app.tray_message = {};
-    app.main_win->close();
-    QVERIFY(!app.main_win->isVisible());
+    if (closed)
+        app.main_win->close();
+    QCOMPARE(app.main_win->isVisible(), !closed);
     RaiseProbe probe(app.main_win.get());
     BusyWindow elsewhere;
     QVERIFY(elsewhere.take_focus());
 
     emit app.tray->activated(static_cast<QSystemTrayIcon::ActivationReason>(reason));
 
-    QCOMPARE(app.main_win->isVisible(), shows_main);
+    QCOMPARE(app.main_win->isVisible(), shows_main || !closed);
     QCOMPARE(probe.raises, shows_main ? 1 : 0);
     QWidget* const active = shows_main ? static_cast<QWidget*>(app.main_win.get()) : &elsewhere;
     QTRY_COMPARE(QApplication::activeWindow(), active);
