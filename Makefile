@@ -2,13 +2,20 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test deps build bench fuzz screenshots package format clean
+.PHONY: run test deps build sanitize bench fuzz screenshots package format clean
 
 run: build
 	./$(BUILD)/wispen
 
-test: build
+# Every test, then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: build sanitize
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/sanitize && ctest --output-on-failure -j $(JOBS) -L unit
+
+# The libraries and unit tests alone, built with the sanitizers in a tree of their own.
+sanitize: deps
+	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DWISPEN_SANITIZE=ON -DWISPEN_UNIT_TESTS_ONLY=ON
+	cmake --build $(BUILD)/sanitize -j $(JOBS)
 
 # Which packages `deps` makes sure of: running needs the fewest, the tests and the benchmarks
 # add their own tools (scripts/install-deps.sh lists them). A target's set also holds for the

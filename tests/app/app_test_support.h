@@ -3,6 +3,7 @@
 // What the application-core tests share: a private data folder per test and helpers for the
 // files the program keeps; StdoutCapture reads the diagnostic lines it writes.
 
+#include "dialogs/colour_swatch.h"
 #include "dialogs/modal.h"
 #include "storage/json.h"
 #include "support/stdout_capture.h"
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QSlider>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,6 +76,23 @@ inline void answer_dialogs(int result, std::function<void(QDialog&)> inspect = {
             inspect(dialog);
         return result;
     });
+}
+
+// What a user picks in the new-note dialog before confirming it: Teal, and the lowest opacity.
+// Both differ from what the dialog offers at first, so a caller that ignores the dialog shows.
+constexpr char CHOSEN_NEW_NOTE_COLOUR[] = "#1a5e5e";
+constexpr double CHOSEN_NEW_NOTE_OPACITY = 0.2;
+
+inline void choose_teal_and_lowest_opacity(QDialog& dialog) {
+    ColourSwatch* teal = nullptr;
+    for (ColourSwatch* swatch : dialog.findChildren<ColourSwatch*>())
+        if (swatch->hex_color == QLatin1String(CHOSEN_NEW_NOTE_COLOUR))
+            teal = swatch;
+    QVERIFY(teal);
+    QTest::mouseClick(teal, Qt::LeftButton);
+    auto* slider = dialog.findChild<QSlider*>(QStringLiteral("op_slider"));
+    QVERIFY(slider);
+    QTest::keyClick(slider, Qt::Key_Home);
 }
 
 inline void process_deferred_deletes() {

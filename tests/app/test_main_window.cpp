@@ -5,6 +5,7 @@
 #include "dialogs/settings_dialog.h"
 #include "note_list_rows.h"
 #include "note_window/note_window.h"
+#include "support/raise_probe.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -67,6 +68,7 @@ private slots:
     void count_includes_hidden_notes();
     void rows_follow_the_list_order();
     void delete_click_survives_the_rebuild_it_triggers();
+    void focus_button_shows_a_hidden_note_data();
     void focus_button_shows_a_hidden_note();
     void closing_hides_and_announces_every_time();
     void cannot_shrink_below_minimum();
@@ -377,15 +379,28 @@ void TestMainWindow::delete_click_survives_the_rebuild_it_triggers() {
              QStringLiteral("kept"));
 }
 
+void TestMainWindow::focus_button_shows_a_hidden_note_data() {
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("hidden note") << false;
+    QTest::newRow("note behind the main window") << true;
+}
+
 void TestMainWindow::focus_button_shows_a_hidden_note() {
+    QFETCH(bool, visible);
     AppDataDir data;
     WispenApp app;
-    NoteWindow* note = add_note(app, note_record(QStringLiteral("tucked away"), false));
-    QVERIFY(!note->isVisible());
+    NoteWindow* note = add_note(app, note_record(QStringLiteral("tucked away"), visible));
+    QCOMPARE(note->isVisible(), visible);
+    RaiseProbe probe(note);
+    // The user clicks in the main window, which has the focus; showing alone would leave it there.
+    app.main_win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app.main_win.get()));
 
     QTest::mouseClick(rows_of(*app.main_win).first()->findChild<QPushButton*>("focus_btn"), Qt::LeftButton);
 
     QVERIFY(note->isVisible());
+    QCOMPARE(probe.raises, 1);
+    QTRY_COMPARE(QApplication::activeWindow(), note);
     const QList<QWidget*> rows = rows_of(*app.main_win);
     QCOMPARE(rows.size(), 1);
     QVERIFY(rows.first()->findChild<QLabel*>("note_lbl"));

@@ -133,18 +133,19 @@ void TestNoteController::change_reports_restart_a_running_debounce() {
 void TestNoteController::new_note_dialog_accepted_creates_a_shown_note() {
     AppDataDir data;
     WispenApp app;
-    std::pair<QString, double> chosen;
-    answer_dialogs(QDialog::Accepted, [&chosen](QDialog& dialog) {
-        auto* new_note = qobject_cast<NewNoteDialog*>(&dialog);
-        QVERIFY(new_note);
+    bool asked = false;
+    answer_dialogs(QDialog::Accepted, [&asked](QDialog& dialog) {
+        QVERIFY(qobject_cast<NewNoteDialog*>(&dialog));
         QVERIFY(!dialog.parent());
-        chosen = new_note->get_values();
+        choose_teal_and_lowest_opacity(dialog);
+        asked = true;
     });
     app.new_note_dialog();
+    QVERIFY(asked);
     QCOMPARE(app.notes.size(), 1);
     QVERIFY(app.notes.first()->isVisible());
-    QCOMPARE(app.notes.first()->bg_color.name(), chosen.first.toLower());
-    QCOMPARE(app.notes.first()->opacity(), chosen.second);
+    QCOMPARE(app.notes.first()->bg_color.name(), QString::fromLatin1(CHOSEN_NEW_NOTE_COLOUR));
+    QCOMPARE(app.notes.first()->opacity(), CHOSEN_NEW_NOTE_OPACITY);
     QCOMPARE(app.main_win->_notes_label->text(), QStringLiteral("WISPS  (1)"));
     QVERIFY(!debounce_running(app));
 }

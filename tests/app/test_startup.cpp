@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "app_test_support.h"
 #include "storage/storage.h"
+#include "support/raise_probe.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -21,6 +22,7 @@ private slots:
     void instance_port_from_settings();
     void instance_port_read_leaves_an_unreadable_file_alone_data();
     void instance_port_read_leaves_an_unreadable_file_alone();
+    void raise_callback_queues_its_work_onto_the_window_thread_data();
     void raise_callback_queues_its_work_onto_the_window_thread();
 };
 
@@ -119,14 +121,31 @@ void TestStartup::instance_port_read_leaves_an_unreadable_file_alone() {
     QCOMPARE(QDir(data.data_dir()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
+void TestStartup::raise_callback_queues_its_work_onto_the_window_thread_data() {
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("hidden window") << true;
+    QTest::newRow("window behind another") << false;
+}
+
 void TestStartup::raise_callback_queues_its_work_onto_the_window_thread() {
+    QFETCH(bool, hidden);
     QWidget window;
+    window.show();
+    if (hidden)
+        window.hide();
+    RaiseProbe probe(&window);
+    // Another window has the focus: showing alone would not take it from there.
+    BusyWindow elsewhere;
+    QVERIFY(elsewhere.take_focus());
     const std::function<void()> raise = raise_callback_for(&window);
     std::thread listener(raise);
     listener.join();
     // Nothing happened on the listener's thread; the window thread does it when it gets to it.
-    QVERIFY(!window.isVisible());
-    QTRY_VERIFY(window.isVisible());
+    QCOMPARE(window.isVisible(), !hidden);
+    QCOMPARE(probe.raises, 0);
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    QVERIFY(window.isVisible());
+    QCOMPARE(probe.raises, 1);
 }
 
 QTEST_MAIN(TestStartup)

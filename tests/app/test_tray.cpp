@@ -4,6 +4,7 @@
 #include "dialogs/new_note_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "note_window/note_window.h"
+#include "support/raise_probe.h"
 
 #include <QAction>
 #include <QMenu>
@@ -86,23 +87,35 @@ void TestTray::menu_style() {
 
 void TestTray::activation_data() {
     QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("closed"); // else the main window is open behind another window
     QTest::addColumn<bool>("shows_main");
-    QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << true;
-    QTest::newRow("single click") << int(QSystemTrayIcon::Trigger) << false;
-    QTest::newRow("context click") << int(QSystemTrayIcon::Context) << false;
-    QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << false;
+    QTest::newRow("double click, closed") << int(QSystemTrayIcon::DoubleClick) << true << true;
+    QTest::newRow("double click, behind") << int(QSystemTrayIcon::DoubleClick) << false << true;
+    QTest::newRow("single click") << int(QSystemTrayIcon::Trigger) << true << false;
+    QTest::newRow("context click") << int(QSystemTrayIcon::Context) << true << false;
+    QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << true << false;
 }
 
 void TestTray::activation() {
     QFETCH(int, reason);
+    QFETCH(bool, closed);
     QFETCH(bool, shows_main);
     AppDataDir data;
     WispenApp app;
     app.tray_message = {};
-    app.main_win->close();
-    QVERIFY(!app.main_win->isVisible());
+    if (closed)
+        app.main_win->close();
+    QCOMPARE(app.main_win->isVisible(), !closed);
+    RaiseProbe probe(app.main_win.get());
+    BusyWindow elsewhere;
+    QVERIFY(elsewhere.take_focus());
+
     emit app.tray->activated(static_cast<QSystemTrayIcon::ActivationReason>(reason));
-    QCOMPARE(app.main_win->isVisible(), shows_main);
+
+    QCOMPARE(app.main_win->isVisible(), shows_main || !closed);
+    QCOMPARE(probe.raises, shows_main ? 1 : 0);
+    QWidget* const active = shows_main ? static_cast<QWidget*>(app.main_win.get()) : &elsewhere;
+    QTRY_COMPARE(QApplication::activeWindow(), active);
 }
 
 void TestTray::open_wispen_brings_back_a_closed_main_window() {
@@ -195,17 +208,18 @@ void TestTray::ctrl_n_reaches_the_new_note_operation() {
     app._show_main();
     QVERIFY(QTest::qWaitForWindowExposed(app.main_win.get()));
 
-    std::pair<QString, double> chosen;
-    answer_dialogs(QDialog::Accepted, [&chosen](QDialog& dialog) {
-        if (auto* new_note = qobject_cast<NewNoteDialog*>(&dialog))
-            chosen = new_note->get_values();
+    bool asked = false;
+    answer_dialogs(QDialog::Accepted, [&asked](QDialog& dialog) {
+        QVERIFY(qobject_cast<NewNoteDialog*>(&dialog));
+        choose_teal_and_lowest_opacity(dialog);
+        asked = true;
     });
     QTest::keyClick(app.main_win.get(), Qt::Key_N, Qt::ControlModifier);
 
+    QVERIFY(asked);
     QCOMPARE(app.notes.size(), 1);
-    QVERIFY(!chosen.first.isEmpty());
-    QCOMPARE(app.notes.first()->bg_color.name(), chosen.first.toLower());
-    QCOMPARE(app.notes.first()->opacity(), chosen.second);
+    QCOMPARE(app.notes.first()->bg_color.name(), QString::fromLatin1(CHOSEN_NEW_NOTE_COLOUR));
+    QCOMPARE(app.notes.first()->opacity(), CHOSEN_NEW_NOTE_OPACITY);
 }
 
 QTEST_MAIN(TestTray)

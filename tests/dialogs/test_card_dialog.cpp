@@ -88,6 +88,8 @@ private slots:
     void presses_that_do_not_start_a_drag();
     void release_ends_the_drag_data();
     void release_ends_the_drag();
+    void buttons_and_escape_give_the_result_data();
+    void buttons_and_escape_give_the_result();
     void card_is_painted_with_a_faint_outline_data();
     void card_is_painted_with_a_faint_outline();
     void enter_on_opening_presses_the_primary_button_data();
@@ -224,6 +226,70 @@ void TestCardDialog::release_ends_the_drag() {
     QCoreApplication::processEvents();
 
     QCOMPARE(dialog->pos(), QPoint(200, 150));
+}
+
+void TestCardDialog::buttons_and_escape_give_the_result_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("button"); // empty for the Escape key
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("result");
+    const QString cross = QStringLiteral("\u00d7");
+    const int accepted = QDialog::Accepted;
+    const int rejected = QDialog::Rejected;
+    QTest::newRow("new note: Create Wisp") << "new note"
+                                           << "btn_create"
+                                           << "Create Wisp" << accepted;
+    QTest::newRow("new note: Cancel") << "new note"
+                                      << "btn_cancel"
+                                      << "Cancel" << rejected;
+    QTest::newRow("new note: close") << "new note"
+                                     << "close" << cross << rejected;
+    QTest::newRow("new note: Escape") << "new note" << QString() << QString() << rejected;
+    QTest::newRow("settings: Save Settings") << "settings"
+                                             << "btn_create"
+                                             << "Save Settings" << accepted;
+    QTest::newRow("settings: Cancel") << "settings"
+                                      << "btn_cancel"
+                                      << "Cancel" << rejected;
+    QTest::newRow("settings: close") << "settings"
+                                     << "close" << cross << rejected;
+    QTest::newRow("settings: Escape") << "settings" << QString() << QString() << rejected;
+    QTest::newRow("reminder: Set Reminder") << "reminder"
+                                            << "btn_set"
+                                            << "Set Reminder" << accepted;
+    QTest::newRow("reminder: Clear") << "reminder"
+                                     << "btn_cancel"
+                                     << "Clear" << accepted;
+    QTest::newRow("reminder: close") << "reminder"
+                                     << "close" << cross << rejected;
+    QTest::newRow("reminder: Escape") << "reminder" << QString() << QString() << rejected;
+}
+
+void TestCardDialog::buttons_and_escape_give_the_result() {
+    QFETCH(QString, kind);
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    QFETCH(int, result);
+    const std::unique_ptr<CardDialog> dialog = make_dialog(kind);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    // Start from the opposite outcome so that the user's action is what sets it.
+    dialog->setResult(result == QDialog::Accepted ? QDialog::Rejected : QDialog::Accepted);
+
+    if (button.isEmpty()) {
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    } else {
+        auto* target = dialog->findChild<QPushButton*>(button);
+        QVERIFY(target);
+        QCOMPARE(target->text(), text);
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+
+    QCOMPARE(dialog->result(), result);
+    QVERIFY(!dialog->isVisible());
+    // Only Set Reminder gives a moment; Clear, the cross and Escape leave none.
+    if (auto* reminder = qobject_cast<ReminderDialog*>(dialog.get()))
+        QCOMPARE(reminder->get_datetime().has_value(), button == QLatin1String("btn_set"));
 }
 
 void TestCardDialog::card_is_painted_with_a_faint_outline_data() {

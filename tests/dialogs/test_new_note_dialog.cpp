@@ -43,9 +43,6 @@ private slots:
     void choosing_the_marked_swatch_keeps_it_marked();
     void a_press_on_a_swatch_does_not_drag();
     void swatch_shows_its_name_as_tooltip();
-    void buttons_accept_and_reject_data();
-    void buttons_accept_and_reject();
-    void escape_rejects();
     void selected_swatch_is_painted_with_a_white_ring();
     void style_sheet_is_the_dialog_style();
 };
@@ -189,45 +186,6 @@ void TestNewNoteDialog::swatch_shows_its_name_as_tooltip() {
     NewNoteDialog dialog;
     QCOMPARE(swatches(dialog).at(12)->toolTip(), QString("Warm Grey"));
     QCOMPARE(swatches(dialog).at(0)->toolTip(), QString("Lavender"));
-}
-
-void TestNewNoteDialog::buttons_accept_and_reject_data() {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("result");
-    QTest::newRow("create") << "btn_create"
-                            << "Create Wisp" << int(QDialog::Accepted);
-    QTest::newRow("cancel") << "btn_cancel"
-                            << "Cancel" << int(QDialog::Rejected);
-    QTest::newRow("close") << "close" << QString::fromUtf8("\u00d7") << int(QDialog::Rejected);
-}
-
-void TestNewNoteDialog::buttons_accept_and_reject() {
-    QFETCH(QString, button);
-    QFETCH(QString, text);
-    QFETCH(int, result);
-    NewNoteDialog dialog;
-    dialog.show();
-    QPushButton* target = dialog.findChild<QPushButton*>(button);
-    QCOMPARE(target->text(), text);
-    // Start from the opposite outcome so that the click is what sets it.
-    dialog.setResult(result == QDialog::Accepted ? QDialog::Rejected : QDialog::Accepted);
-
-    target->click();
-
-    QCOMPARE(dialog.result(), result);
-    QVERIFY(!dialog.isVisible());
-}
-
-void TestNewNoteDialog::escape_rejects() {
-    NewNoteDialog dialog;
-    dialog.show();
-    dialog.setResult(QDialog::Accepted);
-
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-
-    QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QVERIFY(!dialog.isVisible());
 }
 
 void TestNewNoteDialog::selected_swatch_is_painted_with_a_white_ring() {

@@ -32,8 +32,6 @@ private slots:
     void clear_gives_no_reminder_and_accepts();
     void enter_in_the_editor_sets_the_reminder();
     void result_is_absent_before_any_button();
-    void close_and_escape_reject_data();
-    void close_and_escape_reject();
     void builds_the_card_content();
     void style_sheet_is_the_reminder_style();
 };
@@ -132,29 +130,6 @@ void TestReminderDialog::enter_in_the_editor_sets_the_reminder() {
 
 void TestReminderDialog::result_is_absent_before_any_button() {
     ReminderDialog dialog(QString("2024-06-01T09:30:15"));
-    QCOMPARE(dialog.get_datetime(), std::nullopt);
-}
-
-void TestReminderDialog::close_and_escape_reject_data() {
-    QTest::addColumn<bool>("escape");
-    QTest::newRow("close button") << false;
-    QTest::newRow("escape key") << true;
-}
-
-void TestReminderDialog::close_and_escape_reject() {
-    QFETCH(bool, escape);
-    QWidget note;
-    ReminderDialog dialog(QString("2024-06-01T09:30:15"), &note);
-    dialog.show();
-    dialog.setResult(QDialog::Accepted);
-
-    if (escape)
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-    else
-        click(dialog, "close");
-
-    QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.get_datetime(), std::nullopt);
 }
 

@@ -77,8 +77,6 @@ private slots:
     void a_record_that_is_not_an_object_shows_defaults();
     void browse_replaces_the_whole_path();
     void cancelled_browse_leaves_the_path();
-    void buttons_accept_and_reject_data();
-    void buttons_accept_and_reject();
     void shows_the_texts_of_each_row();
     void style_sheet_is_the_settings_style();
 };
@@ -403,33 +401,6 @@ void TestSettingsDialog::cancelled_browse_leaves_the_path() {
 
     QVERIFY(asked);
     QCOMPARE(path_edit(dialog)->text(), QString("/home/me/Sync"));
-}
-
-void TestSettingsDialog::buttons_accept_and_reject_data() {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("result");
-    QTest::newRow("save") << "btn_create"
-                          << "Save Settings" << int(QDialog::Accepted);
-    QTest::newRow("cancel") << "btn_cancel"
-                            << "Cancel" << int(QDialog::Rejected);
-    QTest::newRow("close") << "close" << QString::fromUtf8("\u00d7") << int(QDialog::Rejected);
-}
-
-void TestSettingsDialog::buttons_accept_and_reject() {
-    QFETCH(QString, button);
-    QFETCH(QString, text);
-    QFETCH(int, result);
-    SettingsDialog dialog(full_record());
-    dialog.show();
-    QPushButton* target = dialog.findChild<QPushButton*>(button);
-    QCOMPARE(target->text(), text);
-    dialog.setResult(result == QDialog::Accepted ? QDialog::Rejected : QDialog::Accepted);
-
-    target->click();
-
-    QCOMPARE(dialog.result(), result);
-    QVERIFY(!dialog.isVisible());
 }
 
 void TestSettingsDialog::shows_the_texts_of_each_row() {

@@ -3,16 +3,18 @@
 # started and stopped as a user would, and every process cleaned up on exit.
 set -u
 
-E2E_SKIP=77
 WISPEN=${1:?usage: $0 path/to/wispen}
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=../../scripts/desktop.sh
 source "$ROOT/scripts/desktop.sh"
 
-if ! desktop_available; then
-  echo "SKIP: Xvfb, openbox, trayer or xdotool missing (make test installs them)"
-  exit $E2E_SKIP
-fi
+# Ends the test as skipped (status 77), or as failed when CI is set.
+e2e_skip() {
+  "$ROOT/tests/support/skip.sh" "$@"
+  exit $?
+}
+
+desktop_available || e2e_skip "Xvfb, openbox, trayer or xdotool missing (make test installs them)"
 
 E2E_TMP=$(mktemp -d)
 WISPEN_PIDS=()

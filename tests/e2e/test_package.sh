@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 
 build=$(cd "$(dirname "$WISPEN")" && pwd)
-command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb missing"; exit $E2E_SKIP; }
+command -v dpkg-deb >/dev/null || e2e_skip "dpkg-deb missing"
 (cd "$E2E_TMP" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$E2E_TMP/pkg" >"$E2E_TMP/cpack.log" 2>&1) \
   || fail "cpack could not build the package"
 deb=$(ls "$E2E_TMP"/pkg/*.deb 2>/dev/null | head -n 1)

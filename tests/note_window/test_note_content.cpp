@@ -402,14 +402,19 @@ void TestNoteContent::each_copy_schedules_its_own_restore() {
 
 void TestNoteContent::copy_restore_after_the_note_is_gone_does_nothing() {
     FakeNoteHost host;
-    auto* note = new NoteWindow(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92);
-    QPointer<QPushButton> share = note->_share_btn;
-    share->click();
+    auto* doomed = new NoteWindow(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92);
+    CountedNote survivor(host);
+    doomed->_share_btn->click();
+    survivor.note->_share_btn->click();
 
-    delete note;
-    QTest::qWait(1300);
+    delete doomed;
 
-    QVERIFY(share.isNull());
+    // The survivor's restore was scheduled after the deleted note's, so once it has run the
+    // deleted note's restore has come due too, with the events processed. A restore that still
+    // reached its deleted button would write into freed memory, which the sanitizer build of
+    // this test reports.
+    QTRY_COMPARE_WITH_TIMEOUT(survivor.note->_share_btn->text(), QStringLiteral("⎘"), 10000);
+    QCOMPARE(survivor.changes, 0);
 }
 
 QTEST_MAIN(TestNoteContent)

@@ -302,16 +302,21 @@ void TestNoteReminder::a_shake_moves_sideways_and_returns() {
 void TestNoteReminder::note_deleted_mid_shake_ends_the_shakes() {
     FakeNoteHost host;
     const Json data = reminder_record("2020-01-02T09:30:00", false);
-    QPointer<NoteWindow> note = new NoteWindow(&host, "#3d2e6e", "#f0f0ff", 0.92, &data);
+    auto* note = new NoteWindow(&host, "#3d2e6e", "#f0f0ff", 0.92, &data);
     int changes = 0;
     note->on_change = [&] { ++changes; };
     note->fire_reminder();
+    // Due after the third shake, which comes 1000 ms after the firing: timers run in the order
+    // they are due, so once this one has run, every shake and step of the note has come due.
+    bool past_the_shakes = false;
+    QTimer::singleShot(1500, [&past_the_shakes] { past_the_shakes = true; });
     QTest::qWait(100);
 
-    delete note.data();
-    QTest::qWait(1300); // past the shakes due at 500 and 1000 ms
+    delete note;
 
-    QVERIFY(note.isNull());
+    // A shake or step that still reached the deleted window would move freed memory, which the
+    // sanitizer build of this test reports.
+    QTRY_VERIFY_WITH_TIMEOUT(past_the_shakes, 10000);
     QCOMPARE(changes, 1);
 }
 

@@ -44,12 +44,9 @@ private slots:
     void change_reports();
     void building_with_rows_reports_nothing();
     void close_button_hides_and_reports_once();
-    void drag_starts_only_above_the_header_line_data();
-    void drag_starts_only_above_the_header_line();
-    void presses_reach_the_window_through_dot_and_margins_data();
-    void presses_reach_the_window_through_dot_and_margins();
+    void a_drag_starts_only_from_the_header_data();
+    void a_drag_starts_only_from_the_header();
     void release_ends_the_drag();
-    void right_press_starts_no_drag();
     void cascade_position_data();
     void cascade_position();
     void grip_follows_the_lower_right_corner();
@@ -422,58 +419,47 @@ void TestNoteWindow::close_button_hides_and_reports_once() {
     QCOMPARE(counted.note->to_dict()["visible"].get<bool>(), false);
 }
 
-void TestNoteWindow::drag_starts_only_above_the_header_line_data() {
-    QTest::addColumn<double>("press_y");
+void TestNoteWindow::a_drag_starts_only_from_the_header_data() {
+    QTest::addColumn<QString>("part"); // where the press lands
+    QTest::addColumn<QPointF>("at");   // in that part's own coordinates
+    QTest::addColumn<int>("button");
     QTest::addColumn<bool>("drags");
-    QTest::newRow("top of the header") << 0.0 << true;
-    QTest::newRow("just above the line") << 37.5 << true;
-    QTest::newRow("on the line") << 38.0 << false;
-    QTest::newRow("in the body") << 120.0 << false;
+    const int left = Qt::LeftButton;
+    QTest::newRow("top of the header") << "window" << QPointF(5, 0) << left << true;
+    QTest::newRow("just above the line") << "window" << QPointF(5, 37.5) << left << true;
+    QTest::newRow("on the line") << "window" << QPointF(5, 38) << left << false;
+    QTest::newRow("in the body") << "window" << QPointF(5, 120) << left << false;
+    QTest::newRow("dot") << "dot" << QPointF(3, 3) << left << true;
+    QTest::newRow("header margin") << "header" << QPointF(3, 3) << left << true;
+    QTest::newRow("title field") << "title" << QPointF(3, 3) << left << false;
+    QTest::newRow("bell button") << "bell" << QPointF(3, 3) << left << false;
+    QTest::newRow("close button") << "close" << QPointF(3, 3) << left << false;
+    QTest::newRow("right button on the header")
+        << "window" << QPointF(5, 10) << int(Qt::RightButton) << false;
 }
 
-void TestNoteWindow::drag_starts_only_above_the_header_line() {
-    QFETCH(double, press_y);
+void TestNoteWindow::a_drag_starts_only_from_the_header() {
+    QFETCH(QString, part);
+    QFETCH(QPointF, at);
+    QFETCH(int, button);
     QFETCH(bool, drags);
     FakeNoteHost host;
     CountedNote counted(host);
     NoteWindow* note = counted.note.get();
+    const QHash<QString, QWidget*> parts = {{"window", note},          {"dot", note->_dot},
+                                            {"header", note->_header}, {"title", note->_title},
+                                            {"bell", note->_bell_btn}, {"close", note->_close_btn}};
+    QWidget* pressed = parts.value(part);
+    QVERIFY(pressed);
     const QPoint before = note->pos();
+    const QPointF on_note = at + QPointF(pressed->mapTo(note, QPoint(0, 0)));
+    const auto held = Qt::MouseButton(button);
 
-    send_mouse(note, QEvent::MouseButtonPress, QPointF(5, press_y), Qt::LeftButton, Qt::LeftButton);
-    send_mouse(note, QEvent::MouseMove, QPointF(25, press_y + 7), Qt::NoButton, Qt::LeftButton);
+    send_mouse(pressed, QEvent::MouseButtonPress, at, held, held);
+    // The left button is down during the move too, so only the press decides.
+    send_mouse(note, QEvent::MouseMove, on_note + QPointF(20, 7), Qt::NoButton, held | Qt::LeftButton);
 
     QCOMPARE(note->pos(), drags ? before + QPoint(20, 7) : before);
-    QCOMPARE(counted.changes, drags ? 1 : 0);
-}
-
-void TestNoteWindow::presses_reach_the_window_through_dot_and_margins_data() {
-    QTest::addColumn<QString>("part");
-    QTest::addColumn<bool>("drags");
-    QTest::newRow("dot") << "dot" << true;
-    QTest::newRow("header margin") << "header" << true;
-    QTest::newRow("title field") << "title" << false;
-    QTest::newRow("bell button") << "bell" << false;
-    QTest::newRow("close button") << "close" << false;
-}
-
-void TestNoteWindow::presses_reach_the_window_through_dot_and_margins() {
-    QFETCH(QString, part);
-    QFETCH(bool, drags);
-    FakeNoteHost host;
-    CountedNote counted(host);
-    NoteWindow* note = counted.note.get();
-    const QHash<QString, QWidget*> parts = {{"dot", note->_dot},
-                                            {"header", note->_header},
-                                            {"title", note->_title},
-                                            {"bell", note->_bell_btn},
-                                            {"close", note->_close_btn}};
-    const QPoint before = note->pos();
-    const QPoint pointer = parts.value(part)->mapToGlobal(QPoint(3, 3));
-
-    send_mouse_at(parts.value(part), QEvent::MouseButtonPress, pointer, Qt::LeftButton, Qt::LeftButton);
-    send_mouse_at(note, QEvent::MouseMove, pointer + QPoint(9, 4), Qt::NoButton, Qt::LeftButton);
-
-    QCOMPARE(note->pos(), drags ? before + QPoint(9, 4) : before);
     QCOMPARE(counted.changes, drags ? 1 : 0);
 }
 
@@ -488,19 +474,6 @@ void TestNoteWindow::release_ends_the_drag() {
 
     QCOMPARE(note->pos(), after_drag);
     QCOMPARE(counted.changes, 2);
-}
-
-void TestNoteWindow::right_press_starts_no_drag() {
-    FakeNoteHost host;
-    CountedNote counted(host);
-    NoteWindow* note = counted.note.get();
-    const QPoint before = note->pos();
-
-    send_mouse(note, QEvent::MouseButtonPress, QPointF(5, 10), Qt::RightButton, Qt::RightButton);
-    send_mouse(note, QEvent::MouseMove, QPointF(25, 20), Qt::NoButton, Qt::RightButton | Qt::LeftButton);
-
-    QCOMPARE(note->pos(), before);
-    QCOMPARE(counted.changes, 0);
 }
 
 void TestNoteWindow::cascade_position_data() {

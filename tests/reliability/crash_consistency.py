@@ -7,8 +7,12 @@ holding every note, and that settings.json still reads as a whole object.
       the storage alone, saving in a tight loop: nearly every kill lands inside a write
   crash_consistency.py program <wispen> [runs]
       the real program with a few hundred notes, sync_interval 5 and a sync folder; each run
-      is killed around its first autosave, after the notes file was hand-compacted so that the
+      is killed during its first autosave, after the notes file was hand-compacted so that the
       save really rewrites it
+
+Each kill is aimed: the process is stopped, the files it holds open in the data and sync
+folders show whether a save is being written at that moment, and only then is it killed. The
+run fails unless most kills landed inside a save, and unless the kills left no temporary file.
 """
 
 import json
@@ -38,8 +42,55 @@ def read_object(path, what):
     return data
 
 
+# The program holds its instance lock open for as long as it runs; that is not a save.
+KEPT_OPEN = {"instance.lock"}
+# Besides its lock, a running program records its port in the data folder, and a kill leaves both.
+PROGRAM_FILES = KEPT_OPEN | {"instance.port"}
+# How long the saving loop, and a run of the program from shortly before its first autosave,
+# may take until it is caught inside a save.
+LOOP_SEARCH_S = 2
+PROGRAM_SEARCH_S = 12
+
+
 def leftovers(folder, names):
     return [n for n in os.listdir(folder) if n not in names and not n.startswith(".")]
+
+
+def files_held_for_a_save(pid, folders):
+    """What the process holds open in `folders`: while a save is being written, that is its
+    temporary file, or the folder itself while the rename is synced."""
+    held = []
+    fd_dir = "/proc/%d/fd" % pid
+    for fd in os.listdir(fd_dir):
+        try:
+            target = os.readlink(os.path.join(fd_dir, fd))
+        except OSError:
+            continue
+        for folder in folders:
+            inside = target == folder or target.startswith(folder + os.sep)
+            if inside and os.path.basename(target) not in KEPT_OPEN:
+                held.append(target)
+    return held
+
+
+def stop(process):
+    process.send_signal(signal.SIGSTOP)
+    os.waitpid(process.pid, os.WUNTRACED)
+
+
+def kill_stopped(process):
+    process.send_signal(signal.SIGKILL)
+    process.wait()
+
+
+def require_most_inside_a_save(inside, kills):
+    if inside * 2 <= kills:
+        fail("only %d of %d kills landed while a save was being written" % (inside, kills))
+
+
+def require_no_leftovers(stray):
+    if stray:
+        fail("kills left temporary files behind: %s" % ", ".join(sorted(stray)))
 
 
 def wait_for_line(process, expected):
@@ -57,21 +108,26 @@ def run_loop(helper, kills):
         sync = os.path.join(root, "sync")
         os.makedirs(sync)
         ids = ["note-%d" % i for i in range(NOTES)]
+        folders = [os.path.realpath(data), os.path.realpath(sync)]
         rounds_seen = set()
+        inside = 0
         for kill in range(kills):
             process = subprocess.Popen([helper, str(NOTES), sync], env=env, stdout=subprocess.PIPE, text=True)
             wait_for_line(process, "ready")
             time.sleep(random.uniform(0.0, 0.25))
-            process.send_signal(signal.SIGKILL)
-            process.wait()
+            if catch_inside_a_save(process, folders, LOOP_SEARCH_S):
+                inside += 1
+            kill_stopped(process)
             read_array(os.path.join(data, "notes.json"), ids, "notes.json")
             read_array(os.path.join(sync, "wispen.json"), ids, "wispen.json")
             read_object(os.path.join(data, "settings.json"), "settings.json")
             with open(os.path.join(data, "notes.json"), encoding="utf-8") as f:
                 rounds_seen.add(json.load(f)[0]["content"].split("\n")[0])
         stray = leftovers(data, {"notes.json", "settings.json", "backups"}) + leftovers(sync, {"wispen.json"})
-        print("kills survived: %d; distinct saved rounds seen: %d; temporary files left by kills: %d"
-              % (kills, len(rounds_seen), len(stray)))
+        print("kills survived: %d, %d of them while a save was being written; distinct saved rounds "
+              "seen: %d; temporary files left by kills: %d" % (kills, inside, len(rounds_seen), len(stray)))
+        require_most_inside_a_save(inside, kills)
+        require_no_leftovers(stray)
 
 
 def run_program(program, runs):
@@ -87,7 +143,9 @@ def run_program(program, runs):
         with open(os.path.join(data, "settings.json"), "w") as f:
             json.dump({"sync_interval": 5, "instance_port": port, "sync_path": sync}, f)
         write_compact(os.path.join(sync, "wispen.json"), records)
+        folders = [os.path.realpath(data), os.path.realpath(sync)]
         rewritten = 0
+        inside = 0
         for run in range(runs):
             current = records
             if run:
@@ -99,13 +157,12 @@ def run_program(program, runs):
             write_compact(os.path.join(sync, "wispen.json"), current)
             log = open(os.path.join(root, "run%d.log" % run), "w")
             process = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
-            # The first autosave comes five seconds after the controller is built; building
-            # the notes takes a moment of its own, so the kills are spread around that save.
-            time.sleep(random.uniform(4.5, 6.5))
-            if process.poll() is not None:
-                fail("the program ended by itself with status %d" % process.returncode)
-            process.send_signal(signal.SIGKILL)
-            process.wait()
+            # The first autosave comes five seconds after the controller is built, and building a
+            # few hundred notes takes a moment of its own.
+            time.sleep(random.uniform(3.5, 4.5))
+            if catch_inside_a_save(process, folders, PROGRAM_SEARCH_S):
+                inside += 1
+            kill_stopped(process)
             log.close()
             read_array(os.path.join(data, "notes.json"), ids, "notes.json")
             read_array(os.path.join(sync, "wispen.json"), ids, "wispen.json")
@@ -117,10 +174,28 @@ def run_program(program, runs):
         settings = read_object(os.path.join(data, "settings.json"), "settings.json")
         if settings.get("instance_port") != port or settings.get("sync_interval") != 5:
             fail("the settings lost a value: %r" % settings)
-        stray = leftovers(data, {"notes.json", "settings.json", "backups"}) + leftovers(sync, {"wispen.json"})
-        print("kills survived: %d of the real program with %d notes (%d after the autosave had rewritten "
-              "notes.json, %d before it finished); temporary files left by kills: %d"
-              % (runs, NOTES, rewritten, runs - rewritten, len(stray)))
+        stray = leftovers(data, {"notes.json", "settings.json", "backups"} | PROGRAM_FILES) + leftovers(sync, {"wispen.json"})
+        print("kills survived: %d of the real program with %d notes, %d of them while a save was being "
+              "written (%d after the autosave had rewritten notes.json, %d before it finished); temporary "
+              "files left by kills: %d" % (runs, NOTES, inside, rewritten, runs - rewritten, len(stray)))
+        require_most_inside_a_save(inside, runs)
+        require_no_leftovers(stray)
+
+
+def catch_inside_a_save(process, folders, search_seconds):
+    """Stops the process again and again until it is caught writing a save, and leaves it
+    stopped there. False when no save was caught within `search_seconds`."""
+    deadline = time.monotonic() + search_seconds
+    while True:
+        if process.poll() is not None:
+            fail("the program ended by itself with status %d" % process.returncode)
+        stop(process)
+        if files_held_for_a_save(process.pid, folders):
+            return True
+        if time.monotonic() > deadline:
+            return False
+        process.send_signal(signal.SIGCONT)
+        time.sleep(random.uniform(0.0, 0.001))
 
 
 def main():

@@ -16,6 +16,15 @@ def fail(message):
     sys.exit(1)
 
 
+def skip(message):
+    """Ends the run as skipped, which CTest reads from status 77; in CI every test runs, so
+    there it fails instead."""
+    print("SKIP: " + message, flush=True)
+    if os.environ.get("CI"):
+        fail("CI is set, and in CI every test runs")
+    sys.exit(SKIP)
+
+
 def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
@@ -76,9 +85,8 @@ def mount_tmpfs(folder, size):
     result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder],
                             capture_output=True, text=True)
     if result.returncode != 0:
-        print("SKIP: cannot mount a tmpfs here (%s); run as root to test full and read-only disks"
-              % result.stderr.strip(), flush=True)
-        sys.exit(SKIP)
+        skip("cannot mount a tmpfs here (%s); run as root to test full and read-only disks"
+             % result.stderr.strip())
 
 
 def remount(folder, size, read_only):

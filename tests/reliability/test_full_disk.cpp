@@ -1,9 +1,10 @@
 // The data folder on a tiny file system that fills up, and a sync folder that is read-only:
 // each failed save says so in one diagnostic line, the previous files stay whole, no
 // temporary file is left behind, and the next save after space returns writes everything.
-// Needs the right to mount (root); skipped with a message otherwise.
+// Needs the right to mount (root); reported as skipped otherwise, and failed when CI is set.
 
 #include "storage/file_helpers.h"
+#include "support/skip.h"
 #include "support/stdout_capture.h"
 
 #include "storage/storage.h"
@@ -63,7 +64,8 @@ public:
                        TINY_SIZE) == 0;
     }
     bool make_writable() {
-        return ::mount("tmpfs", QFile::encodeName(_dir.path()).constData(), "tmpfs", MS_REMOUNT, TINY_SIZE) == 0;
+        return ::mount("tmpfs", QFile::encodeName(_dir.path()).constData(), "tmpfs", MS_REMOUNT, TINY_SIZE) ==
+               0;
     }
 
 private:
@@ -72,11 +74,11 @@ private:
     QString _why;
 };
 
-#define NEED_MOUNT(disk)                                                                             \
-    if (!(disk).mounted())                                                                           \
-        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1); run as root to test full " \
-                                        "and read-only disks")                                      \
-                             .arg((disk).why())));
+#define NEED_MOUNT(disk)                                                                                     \
+    if (!(disk).mounted())                                                                                   \
+        WISPEN_SKIP(QStringLiteral("cannot mount a tmpfs here (%1); run as root to test full "               \
+                                   "and read-only disks")                                                    \
+                        .arg((disk).why()));
 
 } // namespace
 
@@ -140,7 +142,8 @@ void TestFullDisk::full_disk_keeps_the_previous_settings() {
     const QStringList lines = capture.lines();
 
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Failed to save settings: ")), qPrintable(lines.first()));
+    QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Failed to save settings: ")),
+             qPrintable(lines.first()));
     QCOMPARE(read_bytes(storage._path(Storage::SETTINGS_FILE)), previous);
 
     QVERIFY(QFile::remove(QDir(storage._dir).filePath(QStringLiteral("filler"))));
@@ -167,7 +170,8 @@ void TestFullDisk::read_only_sync_folder_keeps_the_previous_copy() {
     const QStringList lines = capture.lines();
 
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Failed to save notes: ")), qPrintable(lines.first()));
+    QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Failed to save notes: ")),
+             qPrintable(lines.first()));
     QVERIFY(storage.load_notes() == after);
     QCOMPARE(entries(sync.path()), QStringList({QStringLiteral("wispen.json")}));
     QVERIFY(Json::parse(read_bytes(copy).toStdString()) == before);
@@ -177,5 +181,5 @@ void TestFullDisk::read_only_sync_folder_keeps_the_previous_copy() {
     QVERIFY(Json::parse(read_bytes(copy).toStdString()) == after);
 }
 
-QTEST_GUILESS_MAIN(TestFullDisk)
+WISPEN_TEST_GUILESS_MAIN(TestFullDisk)
 #include "test_full_disk.moc"

@@ -20,16 +20,17 @@
 #include <memory>
 
 // Qt Test cannot print JSON values; a failure shows both as text instead.
-#define COMPARE_JSON(actual, expected)                                                           \
-    QVERIFY2((actual) == (expected), qPrintable(QStringLiteral("%1\n   expected %2")                \
-                                                    .arg(QString::fromStdString((actual).dump().substr(0, 300)), \
-                                                         QString::fromStdString((expected).dump().substr(0, 300)))))
+#define COMPARE_JSON(actual, expected)                                                                       \
+    QVERIFY2((actual) == (expected),                                                                         \
+             qPrintable(QStringLiteral("%1\n   expected %2")                                                 \
+                            .arg(QString::fromStdString((actual).dump().substr(0, 300)),                     \
+                                 QString::fromStdString((expected).dump().substr(0, 300)))))
 
 namespace {
 
-const char* const RECORD_KEYS[] = {"id",      "x",     "y",       "w",    "h",         "color",
-                                   "opacity", "title", "content", "mode", "checklist", "created",
-                                   "visible", "reminder", "reminder_fired"};
+const char* const RECORD_KEYS[] = {"id",        "x",       "y",       "w",        "h",
+                                   "color",     "opacity", "title",   "content",  "mode",
+                                   "checklist", "created", "visible", "reminder", "reminder_fired"};
 
 // The values a hand edit can put where another type belongs.
 Json wrong_value(const QString& name) {
@@ -58,8 +59,9 @@ Json wrong_value(const QString& name) {
     return nullptr;
 }
 
-const QStringList WRONG_VALUES = {"null", "true", "text", "empty text", "real", "negative", "huge integer",
-                                  "huge negative", "huge real", "array", "object"};
+const QStringList WRONG_VALUES = {"null",      "true",     "text",         "empty text",
+                                  "real",      "negative", "huge integer", "huge negative",
+                                  "huge real", "array",    "object"};
 
 // A note built the way the controller builds one from a stored record.
 std::unique_ptr<NoteWindow> note_from(FakeNoteHost& host, const Json& record) {
@@ -81,10 +83,6 @@ void verify_exported_shape(const Json& exported) {
         QCOMPARE(QString::fromStdString((item++).key()), QString::fromLatin1(key));
 }
 
-QStringList set_aside_files(const QString& folder, const QString& name) {
-    return entries(folder).filter(name + QStringLiteral(".unreadable-"));
-}
-
 } // namespace
 
 class TestHandEditedFiles : public QObject {
@@ -95,8 +93,6 @@ private slots:
     void settings_value_of_wrong_type_is_carried_and_guarded();
     void note_field_of_wrong_type_keeps_the_rest_data();
     void note_field_of_wrong_type_keeps_the_rest();
-    void unreadable_file_is_set_aside_whole_data();
-    void unreadable_file_is_set_aside_whole();
     void nesting_just_within_the_limit_loads_and_saves_back();
     void duplicate_keys_give_one_value();
     void long_texts_are_kept_whole_data();
@@ -107,8 +103,8 @@ private slots:
 void TestHandEditedFiles::settings_value_of_wrong_type_is_carried_and_guarded_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    for (const char* key : {"autosave", "startup", "sync_path", "instance_port", "sync_interval", "last_saved",
-                            "tray_hint_shown"})
+    for (const char* key : {"autosave", "startup", "sync_path", "instance_port", "sync_interval",
+                            "last_saved", "tray_hint_shown"})
         for (const QString& value : WRONG_VALUES)
             QTest::addRow("%s=%s", key, qPrintable(value)) << QString::fromLatin1(key) << value;
 }
@@ -168,51 +164,13 @@ void TestHandEditedFiles::note_field_of_wrong_type_keeps_the_rest() {
     }
 }
 
-void TestHandEditedFiles::unreadable_file_is_set_aside_whole_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("bytes");
-    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
-    for (const char* name : {"notes.json", "settings.json"}) {
-        QTest::addRow("%s invalid UTF-8 inside a string", name) << name << QByteArray("[{\"title\": \"a\xff\xfe\"}]");
-        QTest::addRow("%s overlong UTF-8", name) << name << QByteArray("{\"sync_path\": \"\xc0\xaf\"}");
-        QTest::addRow("%s lone surrogate escape", name) << name << QByteArray("[{\"title\": \"\\ud800\"}]");
-        QTest::addRow("%s nested 100000 deep", name) << name << deep;
-        QTest::addRow("%s number beyond a double", name) << name << QByteArray("[1e400]");
-        QTest::addRow("%s truncated", name) << name << QByteArray("[{\"title\": \"half");
-        QTest::addRow("%s NUL bytes", name) << name << QByteArray("[\0\0]", 4);
-        QTest::addRow("%s two documents", name) << name << QByteArray("[] []");
-        QTest::addRow("%s byte-order mark", name) << name << QByteArray("\xef\xbb\xbf[]");
-    }
-    QTest::addRow("notes.json holding an object") << "notes.json" << QByteArray("{\"notes\": []}");
-    QTest::addRow("settings.json holding an array") << "settings.json" << QByteArray("[{\"autosave\": true}]");
-}
-
-void TestHandEditedFiles::unreadable_file_is_set_aside_whole() {
-    QFETCH(QString, name);
-    QFETCH(QByteArray, bytes);
-    Sandbox sandbox;
-    const Storage storage;
-    QVERIFY(write_bytes(storage._path(name), bytes));
-
-    StdoutCapture capture(sandbox.capture_file());
-    const bool notes = name == Storage::NOTES_FILE;
-    const Json read = notes ? storage.load_notes() : storage.get_settings();
-    const QStringList lines = capture.lines();
-
-    COMPARE_JSON(read, notes ? Json::array() : Storage::_default_settings());
-    const QStringList kept = set_aside_files(sandbox.data_folder(), name);
-    QCOMPARE(kept.size(), 1);
-    QCOMPARE(read_bytes(sandbox.data_file(kept.first())), bytes);
-    QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Could not read ")), qPrintable(lines.first()));
-}
-
 void TestHandEditedFiles::nesting_just_within_the_limit_loads_and_saves_back() {
     Sandbox sandbox;
     FakeNoteHost host;
     const Storage storage;
     // 500 levels inside a field that nothing reads: the record still makes a note.
-    const QByteArray bytes = "[{\"title\": \"deep\", \"extra\": " + QByteArray(500, '[') + QByteArray(500, ']') + "}]";
+    const QByteArray bytes =
+        "[{\"title\": \"deep\", \"extra\": " + QByteArray(500, '[') + QByteArray(500, ']') + "}]";
     QVERIFY(write_bytes(storage._path(Storage::NOTES_FILE), bytes));
 
     const Json records = storage.load_notes();
@@ -230,7 +188,8 @@ void TestHandEditedFiles::duplicate_keys_give_one_value() {
     const Storage storage;
     QVERIFY(write_bytes(storage._path(Storage::NOTES_FILE),
                         "[{\"title\": \"first\", \"x\": 5, \"title\": \"second\", \"title\": \"third\"}]"));
-    QVERIFY(write_bytes(storage._path(Storage::SETTINGS_FILE), "{\"sync_interval\": 30, \"sync_interval\": 60}"));
+    QVERIFY(
+        write_bytes(storage._path(Storage::SETTINGS_FILE), "{\"sync_interval\": 30, \"sync_interval\": 60}"));
 
     const Json records = storage.load_notes();
     const auto note = note_from(host, records.at(0));
@@ -263,7 +222,8 @@ void TestHandEditedFiles::long_texts_are_kept_whole() {
 
     const Json exported = note_from(host, record)->to_dict();
 
-    const Json& kept = key == QLatin1String("row") ? exported["checklist"].at(0)["text"] : exported[key.toStdString()];
+    const Json& kept =
+        key == QLatin1String("row") ? exported["checklist"].at(0)["text"] : exported[key.toStdString()];
     QCOMPARE(kept.get<std::string>().size(), text.size());
 }
 
@@ -274,7 +234,8 @@ void TestHandEditedFiles::fifty_megabyte_notes_file_loads_builds_and_saves_back(
     // Five notes of ten megabytes each, and ten thousand small ones around them.
     Json records = Json::array();
     for (int i = 0; i < 10000; ++i)
-        records.push_back(Json::object({{"id", "small-" + std::to_string(i)}, {"title", "note " + std::to_string(i)}}));
+        records.push_back(
+            Json::object({{"id", "small-" + std::to_string(i)}, {"title", "note " + std::to_string(i)}}));
     for (int i = 0; i < 5; ++i)
         records.push_back(Json::object({{"id", "large-" + std::to_string(i)},
                                         {"content", std::string(10 * 1000 * 1000, char('a' + i))}}));

@@ -2,6 +2,7 @@
 #include "file_size_limit.h"
 #include "sandbox.h"
 #include "support/stdout_capture.h"
+#include "unreadable_files.h"
 
 #include "storage/storage.h"
 
@@ -13,10 +14,6 @@ namespace {
 
 QByteArray layout_of(const Json& value) {
     return QByteArray::fromStdString(value.dump());
-}
-
-QStringList set_aside_files(const QString& folder) {
-    return entries(folder).filter(QStringLiteral("notes.json.unreadable-"));
 }
 
 Json checklist_item(const char* text, bool checked) {
@@ -147,49 +144,15 @@ void TestNotesFile::empty_array_is_read_without_a_message() {
 }
 
 void TestNotesFile::unreadable_file_gives_an_empty_list_and_is_set_aside_once_data() {
-    QTest::addColumn<QByteArray>("content");
-    QTest::newRow("object") << QByteArray(R"({"title": "not in a list"})");
-    QTest::newRow("string") << QByteArray(R"("notes")");
-    QTest::newRow("number") << QByteArray("42");
-    QTest::newRow("true") << QByteArray("true");
-    QTest::newRow("null") << QByteArray("null");
-    QTest::newRow("invalid JSON") << QByteArray(R"([{"title": "unfinished"})");
-    QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("not UTF-8") << QByteArray("[{\"title\": \"Gr\xfc\xdf\x65\"}]");
-    QTest::newRow("not UTF-8 outside strings") << QByteArray("[\xff]");
-    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[]");
-    QTest::newRow("lone surrogate escape") << QByteArray(R"(["\ud800"])");
-    QTest::newRow("comment") << QByteArray("[] // notes");
-    QTest::newRow("nested too deep") << QByteArray(100000, '[') + QByteArray(100000, ']');
+    add_unreadable_file_rows(Storage::NOTES_FILE);
 }
 
 void TestNotesFile::unreadable_file_gives_an_empty_list_and_is_set_aside_once() {
     QFETCH(QByteArray, content);
     Sandbox sandbox;
     const Storage storage;
-    const QString path = sandbox.data_file(Storage::NOTES_FILE);
-    QVERIFY(write_bytes(path, content));
-
-    StdoutCapture first_capture(sandbox.capture_file());
-    const Json first = storage.load_notes();
-    const QStringList first_lines = first_capture.lines();
-    StdoutCapture second_capture(sandbox.capture_file());
-    const Json second = storage.load_notes();
-    const QStringList second_lines = second_capture.lines();
-
-    QVERIFY(first.is_array() && first.empty());
-    QVERIFY(second.is_array() && second.empty());
-    QVERIFY(!QFileInfo::exists(path));
-    const QStringList set_aside = set_aside_files(sandbox.data_folder());
-    QCOMPARE(set_aside.size(), 1);
-    QVERIFY(QRegularExpression(QStringLiteral("^notes\\.json\\.unreadable-\\d{8}-\\d{6}$"))
-                .match(set_aside.first())
-                .hasMatch());
-    QCOMPARE(read_bytes(sandbox.data_file(set_aside.first())), content);
-    QCOMPARE(first_lines.size(), 1);
-    QVERIFY2(first_lines.first().startsWith(QStringLiteral("[Storage] ")), qPrintable(first_lines.first()));
-    QVERIFY2(first_lines.first().contains(set_aside.first()), qPrintable(first_lines.first()));
-    QCOMPARE(second_lines, QStringList());
+    verify_set_aside_once(
+        sandbox, Storage::NOTES_FILE, content, [&storage] { return storage.load_notes(); }, Json::array());
 }
 
 void TestNotesFile::save_writes_exact_bytes() {

@@ -2,6 +2,7 @@
 #include "file_size_limit.h"
 #include "sandbox.h"
 #include "support/stdout_capture.h"
+#include "unreadable_files.h"
 
 #include "storage/storage.h"
 
@@ -248,52 +249,20 @@ void TestSettingsFile::five_keys_saved_read_back_with_defaults() {
 }
 
 void TestSettingsFile::unreadable_file_gives_defaults_and_is_set_aside_once_data() {
-    QTest::addColumn<QByteArray>("content");
-    QTest::newRow("array at the top") << QByteArray(R"([{"sync_interval": 60}])");
-    QTest::newRow("string at the top") << QByteArray(R"("settings")");
-    QTest::newRow("null at the top") << QByteArray("null");
-    QTest::newRow("invalid JSON") << QByteArray(R"({"sync_interval": 60,)");
-    QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("not UTF-8") << QByteArray("{\"sync_path\": \"caf\xe9\"}");
-    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf{\"sync_interval\": 60}");
-    QTest::newRow("trailing text") << QByteArray(R"({"sync_interval": 60} x)");
-    QTest::newRow("number too large") << QByteArray(R"({"sync_interval": 1e400})");
-    QTest::newRow("nested too deep") << QByteArray("{\"a\": " + QByteArray(100000, '[') +
-                                                   QByteArray(100000, ']') + "}");
+    add_unreadable_file_rows(Storage::SETTINGS_FILE);
 }
 
 void TestSettingsFile::unreadable_file_gives_defaults_and_is_set_aside_once() {
     QFETCH(QByteArray, content);
     Sandbox sandbox;
     const Storage storage;
-    const QString path = sandbox.data_file(Storage::SETTINGS_FILE);
-    QVERIFY(write_bytes(path, content));
-
-    StdoutCapture first_capture(sandbox.capture_file());
-    const Json first = storage.get_settings();
-    const QStringList first_lines = first_capture.lines();
-    StdoutCapture second_capture(sandbox.capture_file());
-    const Json second = storage.get_settings();
-    const QStringList second_lines = second_capture.lines();
-
-    const QByteArray defaults = layout_of(Storage::_default_settings());
-    QCOMPARE(layout_of(first), defaults);
-    QCOMPARE(layout_of(second), defaults);
-    QVERIFY(!QFileInfo::exists(path));
-    const QStringList set_aside = set_aside_files(sandbox.data_folder());
-    QCOMPARE(set_aside.size(), 1);
-    QVERIFY(QRegularExpression(QStringLiteral("^settings\\.json\\.unreadable-\\d{8}-\\d{6}$"))
-                .match(set_aside.first())
-                .hasMatch());
-    QCOMPARE(read_bytes(QDir(sandbox.data_folder()).filePath(set_aside.first())), content);
-    QCOMPARE(first_lines.size(), 1);
-    QVERIFY2(first_lines.first().startsWith(QStringLiteral("[Storage] ")), qPrintable(first_lines.first()));
-    QVERIFY2(first_lines.first().contains(set_aside.first()), qPrintable(first_lines.first()));
-    QCOMPARE(second_lines, QStringList());
+    verify_set_aside_once(
+        sandbox, Storage::SETTINGS_FILE, content, [&storage] { return storage.get_settings(); },
+        Storage::_default_settings());
 }
 
 void TestSettingsFile::peek_leaves_an_unreadable_file_in_place_data() {
-    unreadable_file_gives_defaults_and_is_set_aside_once_data();
+    add_unreadable_file_rows(Storage::SETTINGS_FILE);
 }
 
 void TestSettingsFile::peek_leaves_an_unreadable_file_in_place() {

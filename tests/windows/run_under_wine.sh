@@ -3,18 +3,16 @@
 # the run inside the build tree and removed after it.
 # Usage: run_under_wine.sh <wine64 or empty> <test program> <folder for prefixes>
 set -uo pipefail
-SKIP=77
 wine=${1:-}
 program=$2
 prefixes=$3
 
+skip_script=$(dirname "$0")/../support/skip.sh
 if [ -z "$wine" ] || [ ! -x "$wine" ]; then
-  echo "SKIP: wine64 missing (scripts/install-deps.sh installs it)"
-  exit $SKIP
+  exec "$skip_script" "wine64 missing (scripts/install-deps.sh installs it)"
 fi
 if [ ! -f "$program" ]; then
-  echo "SKIP: $program was not built (no MinGW cross compiler: x86_64-w64-mingw32-g++-posix)"
-  exit $SKIP
+  exec "$skip_script" "$program was not built (no MinGW cross compiler: x86_64-w64-mingw32-g++-posix)"
 fi
 
 mkdir -p "$prefixes"
