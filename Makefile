@@ -10,8 +10,15 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Which packages `deps` makes sure of: running needs the fewest, the tests and the benchmarks
+# add their own tools (scripts/install-deps.sh lists them). A target's set also holds for the
+# targets it depends on, so `make test` builds after installing the test set.
+DEPS_SET ?= run
+test fuzz screenshots package: DEPS_SET = test
+bench: DEPS_SET = bench
+
 deps:
-	./scripts/install-deps.sh
+	./scripts/install-deps.sh $(DEPS_SET)
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -60,6 +60,16 @@ const Json* field(const Json& record, const char* key) {
     return found == record.end() ? nullptr : &*found;
 }
 
+// A field the note carries goes back exactly as stored, whatever its type; a missing one is
+// made afresh as a non-empty text.
+void check_carried(const Json& record, const Json& exported, const char* key, const char* what) {
+    const Json* stored = record.empty() ? nullptr : field(record, key);
+    if (stored)
+        FUZZ_CHECK(written_alike(exported.at(key), *stored), what);
+    else
+        FUZZ_CHECK(exported.at(key).is_string() && !exported.at(key).get<std::string>().empty(), what);
+}
+
 void check_kept_text(const Json& record, const Json& exported, const char* key, const char* what) {
     const Json* stored = field(record, key);
     if (stored && stored->is_string())
@@ -83,31 +93,28 @@ void check_record_kept(const Json& record, const Json& exported) {
         FUZZ_CHECK(item.key() == key, "the exported fields are not in their order");
         ++item;
     }
-    FUZZ_CHECK(exported["id"].is_string() && !exported["id"].get<std::string>().empty(), "a note has no id");
-    FUZZ_CHECK(exported["created"].is_string() && !exported["created"].get<std::string>().empty(),
-               "a note has no creation time");
+    check_carried(record, exported, "id", "a stored id was not kept, or a new note has none");
+    check_carried(record, exported, "created", "a stored creation time was not kept, or a new note has none");
     FUZZ_CHECK(is_rrggbb(QString::fromStdString(exported["color"].get<std::string>())),
                "a note exports a colour that is not #rrggbb");
     FUZZ_CHECK(exported["checklist"].is_array(), "a note exports a checklist that is not an array");
     if (record.empty())
         return;
-    const Json* id = field(record, "id");
-    if (id && id->is_string() && !id->get<std::string>().empty())
-        FUZZ_CHECK(exported["id"] == *id, "a stored id was not kept");
-    check_kept_text(record, exported, "created", "a stored creation time was not kept");
     check_kept_text(record, exported, "title", "a stored title was not kept");
     const Json* content = field(record, "content");
     if (content && content->is_string())
         FUZZ_CHECK(exported["content"].get<std::string>() == with_line_feeds(content->get<std::string>()),
                    "a stored content was not kept");
-    check_kept_text(record, exported, "mode", "a stored mode was not kept");
+    const Json* mode = field(record, "mode");
+    if (mode)
+        FUZZ_CHECK(written_alike(exported["mode"], *mode), "a stored mode was not kept");
     check_kept_text(record, exported, "reminder", "a stored reminder was not kept");
     const Json* fired = field(record, "reminder_fired");
     if (fired && fired->is_boolean())
         FUZZ_CHECK(exported["reminder_fired"] == *fired, "a stored fired flag was not kept");
     const Json* opacity = field(record, "opacity");
-    if (opacity && opacity->is_number())
-        FUZZ_CHECK(exported["opacity"].get<double>() == opacity->get<double>(), "a stored opacity was not kept");
+    if (opacity)
+        FUZZ_CHECK(written_alike(exported["opacity"], *opacity), "a stored opacity was not kept");
     const Json* rows = field(record, "checklist");
     if (rows && rows->is_array()) {
         std::size_t kept = 0;
@@ -159,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!record.is_object())
             continue; // the controller skips what cannot describe a note
         const QString color = record_color(record, QString::fromLatin1(DEFAULT_COLOR));
-        const double opacity = record_opacity(record, DEFAULT_OPACITY);
+        const Json opacity = record_opacity(record, Json(DEFAULT_OPACITY));
         auto window = std::make_unique<NoteWindow>(g_host, color, text_colour_for(color), opacity,
                                                    record.empty() ? nullptr : &record);
         window->show();

@@ -1,33 +1,102 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Wispen needs to build, test and run; does nothing when all are present.
+# Installs the Debian packages that one use of Wispen needs, and only those that are missing:
+#
+#   install-deps.sh run     building and running the program (`make run`; the default)
+#   install-deps.sh test    run, plus what the tests drive it with (`make test`)
+#   install-deps.sh bench   test, plus the program the benchmarks compare against (`make bench`)
+#
+# With everything present it runs no apt command at all, so a later `make run` works offline and
+# asks for nothing. As root it calls apt-get; otherwise it goes through sudo when sudo works
+# without a password or has a terminal to ask for one on. When neither is possible it prints the
+# one apt-get line that would do it and fails, rather than waiting on a prompt nobody can answer.
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-l10n-tools
-  libgl-dev
-  nlohmann-json3-dev
-  xvfb xauth openbox trayer xdotool x11-utils imagemagick xcompmgr
-  g++-mingw-w64-x86-64-posix dpkg-dev
+# Only real package names: a virtual name is never reported as installed, so every run would ask
+# apt for it again.
+run_packages=(
+  g++ make cmake
+  qt6-base-dev nlohmann-json3-dev
+  # Latin text, then the symbols of the note and main-window buttons, then CJK text and the
+  # full-width plus of the tray menu.
   fonts-dejavu-core fonts-symbola fonts-wqy-microhei
-  clang libclang-rt-14-dev python3
-  python3-xlib xpad
+)
+test_packages=(
+  # The virtual desktop the end-to-end tests and screenshots run on.
+  xvfb openbox trayer xdotool x11-utils imagemagick xcompmgr
+  python3 python3-xlib
+  # The Windows side: its files compiled with MinGW, its program run under Wine.
+  g++-mingw-w64-x86-64-posix wine64
+  # The fuzz targets.
+  clang libclang-rt-14-dev
+  # The Debian package test (dpkg-shlibdeps).
+  dpkg-dev
+)
+bench_packages=(
+  xpad
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
+usage() {
+  echo "usage: $0 [run|test|bench]" >&2
+  exit 2
+}
 
+packages_of_set() {
+  case $1 in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  bench) packages=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+  *) usage ;;
+  esac
+}
+
+# Fills `missing` with the packages that dpkg does not report as installed; a package removed
+# with its configuration files kept counts as missing.
+find_missing() {
+  local listing p
+  listing=$'\n'$(dpkg-query -W -f='${db:Status-Status} ${Package}\n' -- "${packages[@]}" 2>/dev/null || true)$'\n'
+  missing=()
+  for p in "${packages[@]}"; do
+    [[ $listing == *$'\n'"installed $p"$'\n'* ]] || missing+=("$p")
+  done
+}
+
+# sudo reads a password from the controlling terminal, not from standard input.
+have_terminal() {
+  (exec </dev/tty) 2>/dev/null
+}
+
+# Sets `as_root` to the command prefix that runs apt-get as root, or fails when there is none
+# that can work without hanging.
+find_root_prefix() {
+  as_root=()
+  [ "$(id -u)" -eq 0 ] && return 0
+  command -v sudo >/dev/null || return 1
+  if sudo -n true 2>/dev/null; then
+    as_root=(sudo -n)
+  elif have_terminal; then
+    as_root=(sudo)
+  else
+    return 1
+  fi
+}
+
+set_name=${1:-run}
+[ $# -le 1 ] || usage
+packages_of_set "$set_name"
+find_missing
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
+install_line=(apt-get install -y --no-install-recommends "${missing[@]}")
+if ! find_root_prefix; then
+  {
+    echo "Wispen needs Debian packages that are not installed, and this script cannot become root"
+    echo "here (not root, and no sudo that works without a password or a terminal to ask on)."
+    echo "Install them as root with:"
+    echo "  ${install_line[*]}"
+  } >&2
+  exit 1
 fi
 
 echo "Installing: ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${install_line[@]}"

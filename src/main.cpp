@@ -1,4 +1,5 @@
 #include "app/data_folder_lock.h"
+#include "app/display_platform.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/wispen_app.h"
@@ -8,6 +9,8 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // Qt picks its display platform while the application object is built.
+    choose_display_platform();
     QApplication application(argc, argv);
     prepare_application(application);
 

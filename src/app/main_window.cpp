@@ -223,9 +223,13 @@ void MainWindow::refresh_note_row(const QList<NoteWindow*>& notes, const NoteWin
 }
 
 void MainWindow::_focus_note(NoteWindow* note) {
+    const bool moved = note->_move_within_reach();
     note->show();
     note->raise();
     note->activateWindow();
+    // A note brought back from a screen that is gone keeps its new place, as after a drag.
+    if (moved)
+        note->_changed();
     app_ref->main_win->refresh_note_list(app_ref->notes);
 }
 

@@ -2,8 +2,6 @@
 
 #include "note_window/note_colours.h"
 
-#include <cmath>
-
 QString record_color(const Json& record, const QString& fallback) {
     const auto found = record.find("color");
     if (found == record.end() || !found->is_string())
@@ -12,10 +10,7 @@ QString record_color(const Json& record, const QString& fallback) {
     return is_rrggbb(color) ? color : fallback;
 }
 
-double record_opacity(const Json& record, double fallback) {
+Json record_opacity(const Json& record, const Json& fallback) {
     const auto found = record.find("opacity");
-    if (found == record.end() || !found->is_number())
-        return fallback;
-    const double opacity = found->get<double>();
-    return std::isfinite(opacity) ? opacity : fallback;
+    return found == record.end() ? fallback : *found;
 }

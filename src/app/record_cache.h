@@ -17,13 +17,15 @@ public:
     // for the array of their to_dict records.
     QByteArray notes_file(const QList<NoteWindow*>& notes);
 
+    // `note`'s record as the notes file holds it, laid out as an element of its array.
+    const QByteArray& record_text(const NoteWindow* note);
+
 private:
     struct Entry {
         RecordState state;
         QByteArray text;
     };
 
-    const QByteArray& record_text(const NoteWindow* note);
     void forget_removed_notes(const QList<NoteWindow*>& notes);
 
     QHash<const NoteWindow*, Entry> _entries;

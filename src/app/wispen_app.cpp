@@ -176,7 +176,7 @@ void WispenApp::new_note_dialog() {
     _create_note(color, opacity);
 }
 
-NoteWindow* WispenApp::_create_note(const QString& color, double opacity, const Json* data) {
+NoteWindow* WispenApp::_create_note(const QString& color, const Json& opacity, const Json* data) {
     const QString background = color.isEmpty() ? QString::fromLatin1(DEFAULT_COLOR) : color;
     // An empty record stands for a brand-new note; only a real record says where and how.
     const Json* record = (data && data->is_object() && !data->empty()) ? data : nullptr;
@@ -197,7 +197,7 @@ bool WispenApp::_create_note_from_record(const Json& record) {
     if (!record.is_object())
         return false;
     _create_note(record_color(record, QString::fromLatin1(DEFAULT_COLOR)),
-                 record_opacity(record, DEFAULT_OPACITY), &record);
+                 record_opacity(record, Json(DEFAULT_OPACITY)), &record);
     return true;
 }
 
@@ -219,8 +219,12 @@ void WispenApp::_on_note_changed(const NoteWindow* note) {
 void WispenApp::_remove_note(NoteWindow* note) {
     // A note that is no longer listed has already been hidden and handed to deferred deletion
     // by an earlier request; acting again would delete it twice.
-    if (!notes.removeOne(note))
+    if (!notes.contains(note))
         return;
+    // "–" acts at once and asks nothing, so the record is kept before the note goes. A record
+    // that cannot be kept is reported by the writer; the user still gets the removal asked for.
+    storage.keep_removed_record(_record_cache.record_text(note));
+    notes.removeOne(note);
     // A removed note must not report into the list it has left, for instance from a pending
     // shake or edit before its deletion runs.
     _silence(note);

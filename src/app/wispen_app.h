@@ -2,6 +2,7 @@
 
 #include "app/record_cache.h"
 #include "note_window/note_host.h"
+#include "note_window/record_fields.h"
 #include "storage/storage.h"
 #include "storage/timestamp.h"
 
@@ -35,7 +36,7 @@ class WispenApp : public QObject, public NoteHost {
 
 public:
     static constexpr char DEFAULT_COLOR[] = "#3d2e6e";
-    static constexpr double DEFAULT_OPACITY = 0.92;
+    static constexpr double DEFAULT_OPACITY = record_fields::DEFAULT_OPACITY;
     static constexpr int SAVE_DELAY_MS = 2000;
     static constexpr int REMINDER_CHECK_MS = 5000;
     static constexpr int KEPT_FILE_MESSAGE_MS = 15000;
@@ -54,7 +55,8 @@ public:
 
     // Notes.
     void new_note_dialog();
-    NoteWindow* _create_note(const QString& color = QString(), double opacity = DEFAULT_OPACITY,
+    // `opacity` as the record or the dialog gives it; the note writes it back in the same form.
+    NoteWindow* _create_note(const QString& color = QString(), const Json& opacity = DEFAULT_OPACITY,
                              const Json* data = nullptr);
     void _on_note_hidden(NoteWindow* note);
     // A keystroke, a drag step or a tick in `note`: only that note's row of the list can differ.

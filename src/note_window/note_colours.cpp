@@ -5,7 +5,9 @@
 #include <algorithm>
 
 bool is_rrggbb(const QString& hex) {
-    static const QRegularExpression pattern(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    // Anchored to the whole text: "$" alone would also match before a final line feed.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("#[0-9A-Fa-f]{6}")));
     return pattern.match(hex).hasMatch();
 }
 

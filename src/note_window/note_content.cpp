@@ -14,22 +14,31 @@
 #include "note_window/note_style.h"
 
 namespace {
-const QString TEXT_MODE = QStringLiteral("text");
-const QString CHECKLIST_MODE = QStringLiteral("checklist");
+constexpr char TEXT_MODE[] = "text";
+constexpr char CHECKLIST_MODE[] = "checklist";
 constexpr int ROW_FOCUS_DELAY_MS = 40;
 constexpr int COPY_FEEDBACK_MS = 1200;
 } // namespace
 
+// Only "text" shows the free text; any other mode a file holds shows the checklist.
+bool NoteWindow::_shows_text() const {
+    return _mode == TEXT_MODE;
+}
+
+QString NoteWindow::mode() const {
+    return _mode.is_string() ? QString::fromStdString(_mode.get<std::string>()) : QString();
+}
+
 void NoteWindow::_toggle_mode() {
-    _mode = _mode == TEXT_MODE ? CHECKLIST_MODE : TEXT_MODE;
+    _mode = _shows_text() ? CHECKLIST_MODE : TEXT_MODE;
     _apply_mode(true);
     // An empty checklist would show nothing to type into.
-    if (_mode == CHECKLIST_MODE && _cl_vbox->count() == 0)
+    if (!_shows_text() && _cl_vbox->count() == 0)
         _add_item();
 }
 
 void NoteWindow::_apply_mode(bool save) {
-    const bool text_mode = _mode == TEXT_MODE;
+    const bool text_mode = _shows_text();
     _text->setVisible(text_mode);
     _cl_container->setVisible(!text_mode);
     _add_btn->setVisible(!text_mode);
@@ -72,8 +81,8 @@ Json NoteWindow::_get_checklist() const {
 QMenu* NoteWindow::_make_header_menu() {
     auto* menu = new QMenu(this);
     menu->setStyleSheet(CONTEXT_MENU_STYLE);
-    QAction* switch_action = menu->addAction(_mode == TEXT_MODE ? QStringLiteral("Switch to Checklist")
-                                                                : QStringLiteral("Switch to Text"));
+    QAction* switch_action = menu->addAction(_shows_text() ? QStringLiteral("Switch to Checklist")
+                                                           : QStringLiteral("Switch to Text"));
     connect(switch_action, &QAction::triggered, this, &NoteWindow::_toggle_mode);
     return menu;
 }
@@ -97,8 +106,7 @@ QString checklist_lines(const Json& rows) {
 
 void NoteWindow::_copy_to_clipboard() {
     const QString title = _title->text().trimmed();
-    const QString body =
-        _mode == TEXT_MODE ? _text->toPlainText().trimmed() : checklist_lines(_get_checklist());
+    const QString body = _shows_text() ? _text->toPlainText().trimmed() : checklist_lines(_get_checklist());
     const QString text = title.isEmpty() ? body : title + QStringLiteral("\n\n") + body;
     QGuiApplication::clipboard()->setText(text);
 

@@ -20,12 +20,24 @@ constexpr int SECOND_SHAKE_MS = 500;
 constexpr int THIRD_SHAKE_MS = 1000;
 // "yyyy-MM-dd HH:mm" of the written form: the seconds are more than a tooltip needs.
 constexpr int BELL_TOOLTIP_CHARS = 16;
+
+// The first `count` characters of `text`, a character beyond U+FFFF counted once and never cut
+// from its second half.
+QString first_characters(const QString& text, int count) {
+    qsizetype end = 0;
+    for (int taken = 0; taken < count && end < text.size(); ++taken) {
+        const bool pair =
+            text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    return text.left(end);
+}
 } // namespace
 
 void NoteWindow::_update_bell() {
     const bool pending = _reminder_dt && !_reminder_dt->isEmpty() && !_reminder_fired;
     if (pending) {
-        QString moment = _reminder_dt->left(BELL_TOOLTIP_CHARS);
+        QString moment = first_characters(*_reminder_dt, BELL_TOOLTIP_CHARS);
         moment.replace(QLatin1Char('T'), QLatin1Char(' '));
         _bell_btn->setText(QStringLiteral("⊚"));
         _bell_btn->setToolTip(QStringLiteral("Reminder: ") + moment);
@@ -53,6 +65,9 @@ void NoteWindow::_open_reminder_dialog() {
 void NoteWindow::fire_reminder() {
     _reminder_fired = true;
     _update_bell();
+    // Shaking a note nobody can see tells nobody anything. The change reported below saves the
+    // new place, as a drag would.
+    _move_within_reach();
     show();
 
     const std::string failure = platform::bring_to_foreground(static_cast<std::uintptr_t>(winId()));

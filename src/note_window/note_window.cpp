@@ -22,6 +22,7 @@
 #include "note_window/note_host.h"
 #include "note_window/note_style.h"
 #include "note_window/record_fields.h"
+#include "note_window/screen_reach.h"
 #include "storage/timestamp.h"
 
 namespace {
@@ -64,23 +65,18 @@ QPushButton* header_button(const QString& glyph, QWidget* parent) {
 }
 } // namespace
 
-NoteWindow::NoteWindow(NoteHost* app, const QString& color, const QString& text_color, double opacity,
+NoteWindow::NoteWindow(NoteHost* app, const QString& color, const QString& text_color, const Json& opacity,
                        const Json* data)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Window), on_change([] {}), on_hide([](NoteWindow*) {}),
       app_ref(app), bg_color(note_background_from(color)),
       // A text colour that cannot be read is worked out again from the background.
       txt_color(is_rrggbb(text_color) ? QColor(text_color) : QColor(text_colour_for(color))),
-      _mode(QStringLiteral("text")), _opacity(opacity), _text_revision(next_text_revision()) {
+      _opacity(opacity), _text_revision(next_text_revision()) {
     const Json* record = holds_a_record(data) ? data : nullptr;
-    if (record)
-        _read_record(*record);
-    if (note_id.isEmpty())
-        note_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (created.isEmpty())
-        created = iso_text(local_now());
+    _read_record(record ? *record : Json::object());
 
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowOpacity(opacity);
+    setWindowOpacity(record_fields::window_opacity(_opacity));
     setWindowTitle(QStringLiteral("Wispen"));
     if (app_ref)
         setWindowIcon(app_ref->note_icon());
@@ -100,9 +96,15 @@ NoteWindow::NoteWindow(NoteHost* app, const QString& color, const QString& text_
 }
 
 void NoteWindow::_read_record(const Json& record) {
-    note_id = record_fields::text(record, "id").value_or(QString());
-    created = record_fields::text(record, "created").value_or(QString());
-    _mode = record_fields::text(record, "mode").value_or(QStringLiteral("text"));
+    if (auto id = record_fields::stored(record, "id"))
+        note_id = std::move(*id);
+    else
+        note_id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    if (auto stored_created = record_fields::stored(record, "created"))
+        created = std::move(*stored_created);
+    else
+        created = iso_text(local_now()).toStdString();
+    _mode = record_fields::stored(record, "mode").value_or(Json("text"));
     _reminder_dt = record_fields::text(record, "reminder");
     _reminder_fired = record_fields::flag(record, "reminder_fired").value_or(false);
 }
@@ -239,6 +241,10 @@ QString NoteWindow::title_text() const {
     return _title->text();
 }
 
+double NoteWindow::opacity() const {
+    return record_fields::window_opacity(_opacity);
+}
+
 void NoteWindow::_changed() {
     on_change();
 }
@@ -268,10 +274,17 @@ void NoteWindow::_cascade_position() {
     move(x, y);
 }
 
+bool NoteWindow::_move_within_reach() {
+    if (reaches_a_screen(frameGeometry()))
+        return false;
+    _cascade_position();
+    return true;
+}
+
 // record_state reads the same fields; the saving trusts it to tell when this record changes.
 Json NoteWindow::to_dict() const {
     Json record = Json::object();
-    record["id"] = note_id.toStdString();
+    record["id"] = note_id;
     record["x"] = x();
     record["y"] = y();
     record["w"] = width();
@@ -280,9 +293,9 @@ Json NoteWindow::to_dict() const {
     record["opacity"] = _opacity;
     record["title"] = _title->text().toStdString();
     record["content"] = _text->toPlainText().toStdString();
-    record["mode"] = _mode.toStdString();
+    record["mode"] = _mode;
     record["checklist"] = _get_checklist();
-    record["created"] = created.toStdString();
+    record["created"] = created;
     record["visible"] = isVisible();
     record["reminder"] = _reminder_dt ? Json(_reminder_dt->toStdString()) : Json(nullptr);
     record["reminder_fired"] = _reminder_fired;

@@ -30,7 +30,8 @@ public:
     static constexpr int HEADER_H = 38;
 
     // `data` nullptr or an empty object means a brand-new note, placed by the cascade rule.
-    NoteWindow(NoteHost* app, const QString& color, const QString& text_color, double opacity,
+    // `opacity` is kept exactly as given, a whole 1 as a whole number, and written back so.
+    NoteWindow(NoteHost* app, const QString& color, const QString& text_color, const Json& opacity,
                const Json* data = nullptr);
 
     std::function<void()> on_change;
@@ -46,14 +47,20 @@ public:
     QString title_text() const;
     const std::optional<QString>& reminder_text() const { return _reminder_dt; }
     bool reminder_fired() const { return _reminder_fired; }
-    const QString& mode() const { return _mode; }
-    double opacity() const { return _opacity; }
+    // The mode's name; empty when the record held something other than text there.
+    QString mode() const;
+    // The opacity the window shows.
+    double opacity() const;
 
     static QColor _blend(const QColor& c1, const QColor& c2, double t);
 
     void _changed();
     void _close_note();
     void _cascade_position();
+    // A stored position may lie on a screen that is gone. When no part of the note shows on
+    // any screen, moves it to its cascade place beside the main window and returns true; a
+    // note that shows even partly stays where the user put it.
+    bool _move_within_reach();
 
     // Text and checklist content.
     void _toggle_mode();
@@ -75,8 +82,10 @@ public:
     NoteHost* app_ref = nullptr;
     QColor bg_color;
     QColor txt_color;
-    QString note_id;
-    QString created;
+    // Both as the record held them, an empty text, null or even another type included: they
+    // belong to the user's file, and only a missing one is made afresh.
+    Json note_id;
+    Json created;
 
     QWidget* _header = nullptr;
     QLabel* _dot = nullptr;
@@ -107,12 +116,15 @@ private:
     QWidget* _build_body(const Json* record);
     void _add_saved_rows(const Json& record);
     void _shake_step(const QPoint& origin, int step);
+    bool _shows_text() const;
 
     std::optional<QPoint> _drag_pos;
-    QString _mode;
+    // "text" or "checklist", or whatever else the record held, which shows the checklist and is
+    // written back as it was until the user switches the mode.
+    Json _mode;
     std::optional<QString> _reminder_dt;
     bool _reminder_fired = false;
-    double _opacity;
+    Json _opacity;
     // Moves on with every change of the free text, from a counter shared by all notes, so
     // that no two windows ever show the same number.
     quint64 _text_revision;

@@ -21,6 +21,18 @@ std::optional<int> within_int_range(double value) {
 }
 } // namespace
 
+std::optional<Json> stored(const Json& record, const char* key) {
+    const Json* value = field(record, key);
+    return value ? std::optional<Json>(*value) : std::nullopt;
+}
+
+double window_opacity(const Json& opacity) {
+    if (!opacity.is_number())
+        return DEFAULT_OPACITY;
+    const double value = opacity.get<double>();
+    return std::isfinite(value) ? value : DEFAULT_OPACITY;
+}
+
 std::optional<QString> text(const Json& record, const char* key) {
     const Json* value = field(record, key);
     if (!value || !value->is_string())

@@ -11,6 +11,17 @@
 // falls back to that field's default while keeping the rest of the record.
 namespace record_fields {
 
+// The opacity a note shows when it is given none, or a stored one that is no number.
+inline constexpr double DEFAULT_OPACITY = 0.92;
+
+// The field exactly as stored, whatever its type (null included), or nothing when it is missing.
+// For the fields a note carries unchanged from the file back to the file.
+std::optional<Json> stored(const Json& record, const char* key);
+
+// A stored or chosen opacity as the window applies it: a finite number as it stands, anything
+// else the default.
+double window_opacity(const Json& opacity);
+
 std::optional<QString> text(const Json& record, const char* key);
 
 // Whole numbers as they are; a real number is rounded to the nearest whole one. Values beyond

@@ -18,6 +18,10 @@ bool has_startup_list();
 // such list).
 std::string set_start_at_login(bool enabled, const std::string& program_path);
 
+// The words a failure of set_start_at_login is reported under, naming the list as the user
+// knows it on this system: the registry on Windows, the autostart entry elsewhere.
+std::string start_at_login_failure_label();
+
 // Gives the process an explicit application identity for the task bar; failures are ignored.
 void set_app_user_model_id(const std::string& id);
 

@@ -159,6 +159,10 @@ std::string set_start_at_login(bool enabled, const std::string& program_path) {
     return enabled ? add_entry(folder, program_path) : remove_entry(folder);
 }
 
+std::string start_at_login_failure_label() {
+    return "Autostart entry error";
+}
+
 void set_app_user_model_id(const std::string&) {}
 
 std::string bring_to_foreground(std::uintptr_t) {

@@ -91,6 +91,10 @@ std::string set_start_at_login(bool enabled, const std::string& program_path) {
     return error;
 }
 
+std::string start_at_login_failure_label() {
+    return "Startup registry error";
+}
+
 void set_app_user_model_id(const std::string& id) {
     using SetAppId = HRESULT(WINAPI*)(PCWSTR);
     // Loaded by name because older systems lack the call. The library stays loaded: the

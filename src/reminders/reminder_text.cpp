@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <QTimeZone>
 
 #include <array>
 #include <initializer_list>
@@ -157,7 +158,9 @@ std::optional<QDateTime> read_layout(const QString& text, const Layout& layout) 
     const QDate date(reading.year, reading.month, reading.day);
     if (!date.isValid())
         return std::nullopt;
-    return QDateTime(date, QTime(reading.hour, reading.minute, reading.second), Qt::LocalTime);
+    // UTC only carries the date and time as written: as local time, a moment inside a
+    // daylight-saving gap is invalid on some Qt versions and moved by an hour on others.
+    return QDateTime(date, QTime(reading.hour, reading.minute, reading.second), QTimeZone::utc());
 }
 
 QString two_digits(int value) {

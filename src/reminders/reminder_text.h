@@ -15,9 +15,10 @@
 // a space and one digit, the T may be lower case, and the date must exist in the calendar.
 // Nothing when no layout fits.
 //
-// The result is local time as written, without any conversion. A moment that falls into a
-// daylight-saving gap is not a valid QDateTime, yet its date() and time() hold what was
-// written; compare moments with is_due.
+// The result is the local wall-clock reading as written, without any conversion, carried as
+// UTC so that no time zone rule can move or void it: a moment inside a daylight-saving gap
+// keeps the date and time it was written with. Only its date() and time() mean anything;
+// compare moments with is_due.
 std::optional<QDateTime> parse_reminder_text(const QString& text);
 
 // Whether the wall-clock reading `due` has come at the wall-clock reading `now` (equal counts).

@@ -1,5 +1,8 @@
 #include "storage/json.h"
 
+#include <algorithm>
+#include <cstring>
+
 bool counts_as_true(const Json& value) {
     switch (value.type()) {
     case Json::value_t::null:
@@ -22,4 +25,26 @@ bool counts_as_true(const Json& value) {
         return !value.empty();
     }
     return false;
+}
+
+bool written_alike(const Json& a, const Json& b) {
+    if (a.type() != b.type() || a.size() != b.size())
+        return false;
+    switch (a.type()) {
+    case Json::value_t::number_float: {
+        const double x = a.get<double>();
+        const double y = b.get<double>();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case Json::value_t::array:
+        return std::equal(a.begin(), a.end(), b.begin(), written_alike);
+    case Json::value_t::object:
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+            if (x.key() != y.key() || !written_alike(*x, *y))
+                return false;
+        }
+        return true;
+    default:
+        return a == b;
+    }
 }

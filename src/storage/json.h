@@ -8,3 +8,8 @@ using Json = nlohmann::ordered_json;
 // How a stored value that is used as a condition (`visible`, `startup`, `sync_path`) reads:
 // false, null, zero, "" and empty arrays or objects are false; everything else is true.
 bool counts_as_true(const Json& value);
+
+// Whether `a` and `b` are written to a file as the same bytes: of the same kind (a whole 1 is
+// written "1", a real 1.0 "1.0") and equal, reals bit for bit (0.0 and -0.0 differ), members in
+// the same order. JSON's own equality calls 1 and 1.0 equal, which a file does not.
+bool written_alike(const Json& a, const Json& b);

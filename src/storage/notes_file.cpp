@@ -49,8 +49,13 @@ QString Storage::save_notes_text(const QByteArray& bytes, const QString& path) c
     // alone keeps a cloud drive watching the folder from uploading it again each time.
     if (file_holds(target, bytes))
         return QString();
+    // The day's backup is made only once the file it keeps has really been replaced: a save
+    // that fails leaves that file in place, and the next save tries again.
+    const std::optional<DayStart> day_start = path.isEmpty() ? _day_start_to_keep(target) : std::nullopt;
     const QString error = write_file_atomically(target, bytes);
     if (!error.isEmpty())
         log_save_failure(error);
+    else if (day_start)
+        _keep_day_start(*day_start);
     return error;
 }

@@ -9,7 +9,8 @@
 namespace {
 
 void log_startup_error(const QString& error) {
-    write_diagnostic(QStringLiteral("Storage"), QStringLiteral("Startup registry error: %1").arg(error));
+    const QString label = QString::fromStdString(platform::start_at_login_failure_label());
+    write_diagnostic(QStringLiteral("Storage"), QStringLiteral("%1: %2").arg(label, error));
 }
 
 // The path the program was started by, absolute and with links resolved. A bare name found

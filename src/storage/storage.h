@@ -3,9 +3,13 @@
 #include "storage/json.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 // The per-user data folder: "Wispen" in APPDATA when that is set, else in the user's home
 // folder. Only computes the path; nothing is created.
@@ -26,6 +30,10 @@ class Storage {
 public:
     static inline const QString SETTINGS_FILE = QStringLiteral("settings.json");
     static inline const QString NOTES_FILE = QStringLiteral("notes.json");
+    static inline const QString REMOVED_FILE = QStringLiteral("removed.json");
+    static inline const QString BACKUP_FOLDER = QStringLiteral("backups");
+    static constexpr int REMOVED_KEPT = 100;
+    static constexpr int BACKUP_DAYS_KEPT = 7;
 
     Storage();
 
@@ -51,6 +59,14 @@ public:
     // The same write for records already laid out as the file holds them (json_layout).
     QString save_notes_text(const QByteArray& bytes, const QString& path = QString()) const;
 
+    // Appends one note's record, laid out as the notes file holds it (json_element_layout), to
+    // the file of removed notes, which keeps the newest REMOVED_KEPT records, newest last.
+    // Returns why the file could not be written, naming it, or an empty string.
+    QString keep_removed_record(const QByteArray& record_text) const;
+
+    // The local date that names the day's backup of the notes file; tests set their own clock.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
+
     // What reading did, since the last call, with files it could not use.
     QList<KeptFile> take_kept_files() const;
 
@@ -64,6 +80,15 @@ private:
     void _keep_unread(const QString& name, const QString& path, const JsonRead& read) const;
     void _keep_before_leaving_out(const QString& path, const Json& records) const;
     void _leave_in_place(const QString& name, const QString& path) const;
+    // The notes file as it stands, with the name of the day's backup it becomes once a save
+    // has replaced it.
+    struct DayStart {
+        QString backup_path;
+        QByteArray bytes;
+    };
+    std::optional<DayStart> _day_start_to_keep(const QString& notes_path) const;
+    void _keep_day_start(const DayStart& day_start) const;
+    QList<QByteArray> _removed_record_texts(const QString& path) const;
 
     // Reading decides what later writes may replace, so the readers, const to their callers,
     // record it here: the files that must stay as they are, with where their writes go.

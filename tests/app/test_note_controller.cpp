@@ -167,7 +167,7 @@ void TestNoteController::created_note_reaches_the_file_with_the_next_save() {
     app._do_save();
     const Json saved = read_json(data.notes_file());
     QCOMPARE(saved.size(), 1u);
-    QCOMPARE(QString::fromStdString(saved[0]["id"]), note->note_id);
+    QCOMPARE(saved[0]["id"], note->note_id);
     QCOMPARE(saved[0]["color"], Json("#1a3d6e"));
     QCOMPARE(saved[0]["opacity"], Json(0.5));
 }
@@ -217,8 +217,8 @@ void TestNoteController::loading_skips_elements_that_are_not_records() {
     WispenApp app;
     const QStringList lines = capture.diagnostic_lines();
     QCOMPARE(app.notes.size(), 2);
-    QCOMPARE(app.notes.at(0)->note_id, QStringLiteral("a"));
-    QCOMPARE(app.notes.at(1)->note_id, QStringLiteral("b"));
+    QCOMPARE(app.notes.at(0)->note_id, Json("a"));
+    QCOMPARE(app.notes.at(1)->note_id, Json("b"));
     QCOMPARE(lines.filter(QStringLiteral("[App] Skipped saved note")).size(), 4);
 }
 

@@ -68,7 +68,7 @@ QByteArray reference_file(const WispenApp& app) {
 
 NoteWindow* note_with_id(const WispenApp& app, const char* id) {
     for (NoteWindow* note : app.notes)
-        if (note->note_id == QLatin1String(id))
+        if (note->note_id == id)
             return note;
     return nullptr;
 }

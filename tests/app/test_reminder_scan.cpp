@@ -2,6 +2,7 @@
 #include "app/wispen_app.h"
 #include "app_test_support.h"
 #include "note_window/note_window.h"
+#include "support/local_time_zone.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ class TestReminderScan : public QObject {
 private slots:
     void due_when_now_reaches_the_moment_data();
     void due_when_now_reaches_the_moment();
+    void moment_the_clock_skips_fires_once_it_has_passed_data();
+    void moment_the_clock_skips_fires_once_it_has_passed();
     void fired_note_never_fires_again_also_after_reload();
     void due_notes_fire_in_list_order();
     void hidden_due_note_is_shown();
@@ -109,6 +112,36 @@ void TestReminderScan::due_when_now_reaches_the_moment() {
                                                      QStringLiteral("Reminder: Dentist"), 6000}}));
     else
         QVERIFY(recorder.messages.isEmpty());
+}
+
+void TestReminderScan::moment_the_clock_skips_fires_once_it_has_passed_data() {
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<bool>("fires");
+    QTest::newRow("just before the jump") << QTime(1, 59, 59) << false;
+    QTest::newRow("right after the jump") << QTime(3, 0, 0) << true;
+    QTest::newRow("an hour after the jump") << QTime(4, 0, 0) << true;
+}
+
+// On the last Sunday of March, Berlin's clocks go from 01:59:59 straight to 03:00:00.
+void TestReminderScan::moment_the_clock_skips_fires_once_it_has_passed() {
+    QFETCH(QTime, now);
+    QFETCH(bool, fires);
+    const LocalTimeZone berlin("Europe/Berlin");
+    AppDataDir data;
+    QVERIFY(
+        write_json(data.notes_file(), Json::array({reminder_record("a", "Skipped", "2024-03-31T02:30:00")})));
+    WispenApp app;
+    Recorder recorder(app);
+
+    StdoutCapture capture;
+    app._check_reminders(moment(QDateTime(QDate(2024, 3, 31), now)));
+    const QStringList lines = scan_lines(capture.diagnostic_lines());
+
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.first().contains(QStringLiteral(" due=2024-03-31 02:30:00 now=")),
+             qPrintable(lines.first()));
+    QCOMPARE(app.notes.first()->reminder_fired(), fires);
+    QCOMPARE(recorder.messages.size(), fires ? 1 : 0);
 }
 
 void TestReminderScan::fired_note_never_fires_again_also_after_reload() {

@@ -16,7 +16,7 @@ Json sync_record(const char* id) {
 QStringList note_ids(const WispenApp& app) {
     QStringList ids;
     for (const NoteWindow* note : app.notes)
-        ids << note->note_id;
+        ids << QString::fromStdString(note->note_id.get<std::string>());
     return ids;
 }
 

@@ -73,7 +73,7 @@ void TestSaveCycle::save_sequence_writes_notes_settings_and_sync_copy() {
 
     const Json notes = read_json(data.notes_file());
     QCOMPARE(notes.size(), 2u);
-    QCOMPARE(QString::fromStdString(notes[0]["id"]), first->note_id);
+    QCOMPARE(notes[0]["id"], first->note_id);
     QCOMPARE(notes[1]["visible"], Json(false));
     QCOMPARE(read_bytes(data.sync_file()), read_bytes(data.notes_file()));
 

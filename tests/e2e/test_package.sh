@@ -18,7 +18,23 @@ done
 program=$(readlink -f "$root/usr/bin/wispen")
 [ -x "$program" ] || fail "/usr/bin/wispen does not lead to the program"
 [ -f "$(dirname "$program")/assets/icon.png" ] || fail "the resource folder is not beside the installed program"
-dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt's widgets library"
+
+# What the package asks of the machine it is installed on: what the program needs at run time,
+# its libraries, the X11 platform plugin and the fonts of its symbols, and nothing for building,
+# testing or benchmarking it.
+depends=$(dpkg -I "$deb" | sed -n 's/^ Depends: //p')
+[ -n "$depends" ] || fail "dpkg -I shows no Depends for the package"
+packages=$(echo "$depends" | tr ',|' '\n' | sed 's/(.*//; s/^ *//; s/ *$//' | sed '/^$/d')
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-symbola fonts-wqy-microhei; do
+  grep -qx "$needed" <<<"$packages" || fail "the package does not depend on $needed: $depends"
+done
+for package in $packages; do
+  case $package in
+  *-dev | *-dev-tools | cmake | make | g++* | gcc* | clang* | *mingw* | wine* | xvfb | openbox | trayer | \
+    xdotool | x11-utils | imagemagick | xcompmgr | python3* | xpad)
+    fail "the package depends on $package, which only building, testing or benchmarking needs" ;;
+  esac
+done
 
 e2e_start_desktop
 e2e_new_home package

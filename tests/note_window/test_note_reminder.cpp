@@ -95,6 +95,27 @@ void TestNoteReminder::bell_shows_the_reminder_state_data() {
                                               << "⊚"
                                               << "Reminder:  x "
                                               << "bell_btn_active";
+    // Sixteen characters as a reader counts them: an emoji is one, never half of one.
+    QTest::newRow("emoji only") << R"({"reminder":"😀🍎🔔😀🍎🔔😀🍎🔔😀🍎🔔😀🍎🔔😀🍎"})"
+                                << "⊚"
+                                << "Reminder: 😀🍎🔔😀🍎🔔😀🍎🔔😀🍎🔔😀🍎🔔😀"
+                                << "bell_btn_active";
+    QTest::newRow("emoji as the sixteenth") << R"({"reminder":"2030-01-02T09:3🔔 and more"})"
+                                            << "⊚"
+                                            << "Reminder: 2030-01-02 09:3🔔"
+                                            << "bell_btn_active";
+    QTest::newRow("emoji as the seventeenth") << R"({"reminder":"2030-01-02T09:30🔔"})"
+                                              << "⊚"
+                                              << "Reminder: 2030-01-02 09:30"
+                                              << "bell_btn_active";
+    QTest::newRow("Cyrillic") << R"({"reminder":"Напоминание о встрече"})"
+                              << "⊚"
+                              << "Reminder: Напоминание о вс"
+                              << "bell_btn_active";
+    QTest::newRow("Japanese with emoji") << R"({"reminder":"会議🍎会議🍎会議🍎会議🍎会議🍎会議🍎"})"
+                                         << "⊚"
+                                         << "Reminder: 会議🍎会議🍎会議🍎会議🍎会議🍎会"
+                                         << "bell_btn_active";
     QTest::newRow("reminder of the wrong type") << R"({"reminder":5})"
                                                 << "⊙"
                                                 << "Set reminder"

@@ -164,7 +164,10 @@ void TestNoteWindow::record_fields_are_read_data() {
                                    << R"("")";
     QTest::newRow("null mode") << R"({"mode":null})"
                                << "mode"
-                               << R"("text")";
+                               << "null";
+    QTest::newRow("number mode") << R"({"mode":2})"
+                                 << "mode"
+                                 << "2";
     QTest::newRow("checklist not an array") << R"({"checklist":"milk"})"
                                             << "checklist"
                                             << "[]";

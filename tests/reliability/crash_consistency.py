@@ -69,7 +69,7 @@ def run_loop(helper, kills):
             read_object(os.path.join(data, "settings.json"), "settings.json")
             with open(os.path.join(data, "notes.json"), encoding="utf-8") as f:
                 rounds_seen.add(json.load(f)[0]["content"].split("\n")[0])
-        stray = leftovers(data, {"notes.json", "settings.json"}) + leftovers(sync, {"wispen.json"})
+        stray = leftovers(data, {"notes.json", "settings.json", "backups"}) + leftovers(sync, {"wispen.json"})
         print("kills survived: %d; distinct saved rounds seen: %d; temporary files left by kills: %d"
               % (kills, len(rounds_seen), len(stray)))
 
@@ -117,7 +117,7 @@ def run_program(program, runs):
         settings = read_object(os.path.join(data, "settings.json"), "settings.json")
         if settings.get("instance_port") != port or settings.get("sync_interval") != 5:
             fail("the settings lost a value: %r" % settings)
-        stray = leftovers(data, {"notes.json", "settings.json"}) + leftovers(sync, {"wispen.json"})
+        stray = leftovers(data, {"notes.json", "settings.json", "backups"}) + leftovers(sync, {"wispen.json"})
         print("kills survived: %d of the real program with %d notes (%d after the autosave had rewritten "
               "notes.json, %d before it finished); temporary files left by kills: %d"
               % (runs, NOTES, rewritten, runs - rewritten, len(stray)))

@@ -160,7 +160,12 @@ void TestHandEditedFiles::note_field_of_wrong_type_keeps_the_rest() {
         COMPARE_JSON(exported[kept], keeper_record()[kept]);
     }
     QVERIFY(is_rrggbb(QString::fromStdString(exported["color"].get<std::string>())));
-    QVERIFY(!exported["id"].get<std::string>().empty());
+    // These the note only carries, so whatever the file held goes back to it as it was.
+    for (const char* carried : {"id", "created", "opacity", "mode"}) {
+        if (key == QLatin1String(carried))
+            QCOMPARE(QString::fromStdString(exported[carried].dump()),
+                     QString::fromStdString(wrong_value(value).dump()));
+    }
 }
 
 void TestHandEditedFiles::unreadable_file_is_set_aside_whole_data() {

@@ -1,9 +1,7 @@
 #include "reminders/reminder_text.h"
+#include "support/local_time_zone.h"
 
 #include <QTest>
-
-#include <cstdlib>
-#include <ctime>
 
 class TestReminderText : public QObject {
     Q_OBJECT
@@ -16,6 +14,7 @@ private slots:
     void reads_local_time_without_conversion();
     void is_due_compares_wall_clock_data();
     void is_due_compares_wall_clock();
+    void is_due_across_a_daylight_saving_gap_data();
     void is_due_across_a_daylight_saving_gap();
     void format_due_data();
     void format_due();
@@ -120,8 +119,9 @@ void TestReminderText::reads_local_time_without_conversion() {
     const std::optional<QDateTime> moment = parse_reminder_text("2024-03-15T14:30:45+02:00");
 
     QVERIFY(moment.has_value());
-    QCOMPARE(moment->timeSpec(), Qt::LocalTime);
-    QCOMPARE(*moment, QDateTime(QDate(2024, 3, 15), QTime(14, 30, 45), Qt::LocalTime));
+    QVERIFY(moment->isValid());
+    QCOMPARE(moment->date(), QDate(2024, 3, 15));
+    QCOMPARE(moment->time(), QTime(14, 30, 45));
 }
 
 void TestReminderText::is_due_compares_wall_clock_data() {
@@ -146,30 +146,47 @@ void TestReminderText::is_due_compares_wall_clock() {
     QCOMPARE(is_due(due, now), expected);
 }
 
+void TestReminderText::is_due_across_a_daylight_saving_gap_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("before");
+    QTest::addColumn<QDateTime>("after");
+
+    // At 02:00 on the last Sunday of March the clocks jump to 03:00, so 02:30 never shows.
+    const QDate berlin_spring(2024, 3, 31);
+    QTest::newRow("Europe/Berlin") << QByteArray("Europe/Berlin") << "2024-03-31T02:30:00"
+                                   << QDateTime(berlin_spring, QTime(1, 59, 59))
+                                   << QDateTime(berlin_spring, QTime(3, 0));
+    // The same rule written out, for a system without the zone database.
+    QTest::newRow("central European rule")
+        << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "2024-03-31T02:30:00"
+        << QDateTime(berlin_spring, QTime(1, 59, 0)) << QDateTime(berlin_spring, QTime(3, 1, 0));
+    const QDate new_york_spring(2024, 3, 10);
+    QTest::newRow("America/New_York")
+        << QByteArray("America/New_York") << "2024-03-10T02:59:59"
+        << QDateTime(new_york_spring, QTime(1, 59, 59)) << QDateTime(new_york_spring, QTime(3, 0));
+    // In autumn 02:30 comes twice; the first time already counts.
+    const QDate berlin_autumn(2024, 10, 27);
+    QTest::newRow("Europe/Berlin, hour run twice")
+        << QByteArray("Europe/Berlin") << "2024-10-27T02:30:00" << QDateTime(berlin_autumn, QTime(2, 15))
+        << QDateTime(berlin_autumn, QTime(2, 45));
+}
+
 void TestReminderText::is_due_across_a_daylight_saving_gap() {
-    // Central European rules without needing a zone database: at 02:00 on the last Sunday of
-    // March the clocks jump to 03:00, so 02:30 does not exist as a local time.
-    const QByteArray saved_zone = qgetenv("TZ");
-    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    tzset();
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, text);
+    QFETCH(QDateTime, before);
+    QFETCH(QDateTime, after);
+    const LocalTimeZone local_zone(zone);
 
-    const std::optional<QDateTime> due = parse_reminder_text("2024-03-31T02:30:00");
-    const QDateTime before(QDate(2024, 3, 31), QTime(1, 59, 0), Qt::LocalTime);
-    const QDateTime after(QDate(2024, 3, 31), QTime(3, 1, 0), Qt::LocalTime);
-    const bool due_before = due && is_due(*due, before);
-    const bool due_after = due && is_due(*due, after);
-    const QString written = due ? ::format_due(*due) : QString();
-
-    if (saved_zone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", saved_zone);
-    tzset();
+    const std::optional<QDateTime> due = parse_reminder_text(text);
 
     QVERIFY(due.has_value());
-    QCOMPARE(written, QStringLiteral("2024-03-31 02:30:00"));
-    QVERIFY(!due_before);
-    QVERIFY(due_after);
+    // A moment the local clock skips is still a moment: it must not read as an invalid one.
+    QVERIFY(due->isValid());
+    QCOMPARE(::format_due(*due), QString(text).replace(QLatin1Char('T'), QLatin1Char(' ')));
+    QVERIFY(!is_due(*due, before));
+    QVERIFY(is_due(*due, after));
 }
 
 void TestReminderText::format_due_data() {

@@ -269,7 +269,8 @@ void TestNotesFile::changed_notes_replace_the_file() {
 
     QVERIFY(inode_of(path) != inode);
     QVERIFY(read_bytes(path).contains("\"x\": 121,"));
-    QCOMPARE(entries(sandbox.data_folder()), QStringList{Storage::NOTES_FILE});
+    // Beside the file only the day's backup of what it held; no temporary file is left.
+    QCOMPARE(entries(sandbox.data_folder()), (QStringList{Storage::BACKUP_FOLDER, Storage::NOTES_FILE}));
 }
 
 void TestNotesFile::target_in_a_missing_folder_logs_the_line_data() {

@@ -41,6 +41,7 @@ private slots:
     void apply_startup_follows_the_truth_of_the_value_data();
     void apply_startup_follows_the_truth_of_the_value();
     void save_settings_applies_startup();
+    void saves_leave_an_unchanged_entry_alone();
     void failure_is_logged_once_data();
     void failure_is_logged_once();
     void foreground_calls_are_reported_missing();
@@ -207,6 +208,30 @@ void TestStartAtLogin::save_settings_applies_startup() {
     QVERIFY(!entry_after_missing);
 }
 
+// The settings are written at every save, every few seconds; the entry is written only when
+// it would say something else.
+void TestStartAtLogin::saves_leave_an_unchanged_entry_alone() {
+    Sandbox sandbox;
+    const Storage storage;
+    Json settings = Storage::_default_settings();
+    settings["startup"] = true;
+    storage.save_settings(settings);
+    const QByteArray entry = read_bytes(sandbox.autostart_entry());
+    const ino_t inode = inode_of(sandbox.autostart_entry());
+    QVERIFY(inode != 0);
+
+    StdoutCapture capture(sandbox.capture_file());
+    for (int save = 0; save < 3; ++save)
+        storage.save_settings(settings);
+    const QStringList lines = capture.lines();
+
+    QCOMPARE(lines, QStringList());
+    QCOMPARE(inode_of(sandbox.autostart_entry()), inode);
+    QCOMPARE(read_bytes(sandbox.autostart_entry()), entry);
+    QCOMPARE(entries(sandbox.config() + QStringLiteral("/autostart")),
+             QStringList{QStringLiteral("wispen.desktop")});
+}
+
 void TestStartAtLogin::failure_is_logged_once_data() {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<int>("expected_lines");
@@ -229,9 +254,12 @@ void TestStartAtLogin::failure_is_logged_once() {
 
     QCOMPARE(lines.size(), expected_lines);
     if (expected_lines > 0) {
-        QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Startup registry error: ")),
+        QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Autostart entry error: ")),
                  qPrintable(lines.first()));
         QVERIFY2(lines.first().contains(blocker), qPrintable(lines.first()));
+        // There is no registry here to speak of.
+        QVERIFY2(!lines.first().contains(QStringLiteral("registry"), Qt::CaseInsensitive),
+                 qPrintable(lines.first()));
     }
     QCOMPARE(read_bytes(blocker), QByteArray("a file, not a folder"));
 }
