@@ -28,8 +28,8 @@ test_packages=(
   g++-mingw-w64-x86-64-posix wine64
   # The fuzz targets.
   clang libclang-rt-14-dev
-  # The Debian package test (dpkg-shlibdeps).
-  dpkg-dev
+  # The Debian package test (dpkg-shlibdeps, and the check of its AppStream metadata).
+  dpkg-dev appstream
 )
 bench_packages=(
   xpad

@@ -12,9 +12,18 @@ deb=$(ls "$E2E_TMP"/pkg/*.deb 2>/dev/null | head -n 1)
 
 root="$E2E_TMP/root"
 dpkg-deb -x "$deb" "$root" || fail "the package does not unpack"
-for path in usr/bin/wispen usr/share/applications/wispen.desktop usr/share/icons/hicolor/256x256/apps/wispen.png; do
+app_id=invalid.wispen.Wispen
+for path in usr/bin/wispen usr/share/applications/$app_id.desktop usr/share/icons/hicolor/256x256/apps/wispen.png \
+  usr/share/metainfo/$app_id.metainfo.xml; do
   [ -e "$root/$path" ] || fail "the package lacks /$path"
 done
+# What software centres read: valid AppStream, tied to the desktop entry the package carries.
+command -v appstreamcli >/dev/null || fail "appstreamcli missing (scripts/install-deps.sh installs appstream)"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >"$E2E_TMP/appstream.log" 2>&1 \
+  || fail "the AppStream metadata does not validate"
+# The tree check also finds the desktop entry that the metadata names.
+appstreamcli validate-tree --no-net "$root" >"$E2E_TMP/appstream-tree.log" 2>&1 \
+  || fail "the AppStream metadata does not match the packaged desktop entry"
 program=$(readlink -f "$root/usr/bin/wispen")
 [ -x "$program" ] || fail "/usr/bin/wispen does not lead to the program"
 [ -f "$(dirname "$program")/assets/icon.png" ] || fail "the resource folder is not beside the installed program"

@@ -1,0 +1,163 @@
+#include "case_table.h"
+#include "platform/platform.h"
+#include "windows_support.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+
+namespace windows_test {
+namespace {
+
+Outcome app_id_is_set() {
+    const std::string id = "Wispen.Wispen";
+    platform::set_app_user_model_id(id);
+    using GetAppId = HRESULT(WINAPI*)(PWSTR*);
+    const HMODULE shell = LoadLibraryW(L"shell32.dll");
+    const auto get_app_id = shell ? reinterpret_cast<GetAppId>(reinterpret_cast<void*>(
+                                        GetProcAddress(shell, "GetCurrentProcessExplicitAppUserModelID")))
+                                  : nullptr;
+    if (!get_app_id)
+        return skip("the system has no GetCurrentProcessExplicitAppUserModelID to read the identity back");
+    PWSTR read_back = nullptr;
+    const HRESULT result = get_app_id(&read_back);
+    if (result == E_NOTIMPL)
+        return skip("the system does not implement reading the identity back");
+    if (FAILED(result) || !read_back)
+        return fail("no identity was set (result " + std::to_string(static_cast<long>(result)) + ")");
+    const std::string text = narrow(read_back);
+    CoTaskMemFree(read_back);
+    return text == id ? pass() : fail("the identity reads [" + text + "]");
+}
+
+Outcome no_window_is_described(std::uintptr_t handle) {
+    const std::string error = platform::bring_to_foreground(handle);
+    const std::string start = "cannot bring the window forward: ";
+    const std::string end = " (" + std::to_string(ERROR_INVALID_WINDOW_HANDLE) + ")";
+    if (error.size() <= start.size() + end.size() || error.compare(0, start.size(), start) != 0 ||
+        error.compare(error.size() - end.size(), end.size(), end) != 0)
+        return fail("the failure reads [" + error + "]");
+    return pass();
+}
+
+Outcome real_window_comes_forward() {
+    const HWND window = CreateWindowExW(0, L"STATIC", L"Wispen test window", WS_OVERLAPPEDWINDOW, 10, 10, 200,
+                                        100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window)
+        return skip("no window can be made here (error " + std::to_string(GetLastError()) + ")");
+    const std::string error = platform::bring_to_foreground(reinterpret_cast<std::uintptr_t>(window));
+    const bool visible = IsWindowVisible(window) != FALSE;
+    DestroyWindow(window);
+    if (!error.empty())
+        return fail("a live window reported: " + error);
+    return visible ? pass() : fail("the window was not shown");
+}
+
+std::wstring temporary_folder(const wchar_t* name) {
+    wchar_t base[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    return std::wstring(base) + name + std::to_wstring(GetCurrentProcessId());
+}
+
+std::set<std::wstring> folder_listing(const std::wstring& folder) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.insert(entry.cFileName);
+    while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+Outcome sync_folder_leaves_folder_alone() {
+    // "Zoé" in the folder name, as a user's own folder may have.
+    const std::wstring folder = temporary_folder(L"wispen-sync-zo\u00e9-");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring file = folder + L"\\notes.json";
+    {
+        std::ofstream out(file.c_str(), std::ios::binary);
+        out << "[]";
+    }
+    const auto before = folder_listing(folder);
+    platform::sync_folder(narrow(folder));
+    const auto after = folder_listing(folder);
+    std::ostringstream content;
+    content << std::ifstream(file.c_str(), std::ios::binary).rdbuf();
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(folder.c_str());
+    if (before.size() != 3 || before != after)
+        return fail("the folder's entries changed");
+    return content.str() == "[]" ? pass() : fail("the file in the folder changed");
+}
+
+Outcome sync_folder_missing_folder() {
+    const std::wstring folder = temporary_folder(L"wispen-sync-missing-");
+    platform::sync_folder(narrow(folder));
+    if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return fail("a folder was created");
+    return pass();
+}
+
+// Sets USERPROFILE for one case, in the runtime's copy that the code under test reads.
+class ProfileVariable {
+public:
+    explicit ProfileVariable(const std::wstring& value) {
+        if (const wchar_t* old = _wgetenv(L"USERPROFILE"))
+            _old = old;
+        _wputenv_s(L"USERPROFILE", value.c_str());
+    }
+    ~ProfileVariable() { _wputenv_s(L"USERPROFILE", _old ? _old->c_str() : L""); }
+    ProfileVariable(const ProfileVariable&) = delete;
+    ProfileVariable& operator=(const ProfileVariable&) = delete;
+
+private:
+    std::optional<std::wstring> _old;
+};
+
+Outcome home_folder_from_environment() {
+    const std::wstring profile = L"C:\\users\\Zo\u00e9 \u65e5\u672c";
+    const ProfileVariable variable(profile);
+    const std::string home = platform::home_folder();
+    return home == narrow(profile) ? pass() : fail("the home folder reads [" + home + "]");
+}
+
+Outcome home_folder_from_account() {
+    const ProfileVariable variable(L"");
+    wchar_t expected[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"SystemDrive", expected, MAX_PATH);
+    const std::string home = platform::home_folder();
+    if (home.empty())
+        return fail("no home folder without USERPROFILE");
+    // The account's profile folder lies on the system drive.
+    if (length > 0 && home.compare(0, length, narrow(std::wstring(expected, length))) != 0)
+        return fail("the home folder reads [" + home + "]");
+    const DWORD attributes = GetFileAttributesW(widen(home).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+               ? pass()
+               : fail("the home folder [" + home + "] is no folder");
+}
+
+} // namespace
+
+std::vector<Case> remaining_call_cases() {
+    return {
+        {"app identity: set_app_user_model_id gives the process the identity", app_id_is_set},
+        {"foreground: a null handle is described as an invalid window",
+         [] { return no_window_is_described(0); }},
+        {"foreground: a handle of no window is described as an invalid window",
+         [] { return no_window_is_described(0x7ff0); }},
+        {"foreground: a live window is shown without a failure", real_window_comes_forward},
+        {"sync folder: leaves an existing folder and its file as they are", sync_folder_leaves_folder_alone},
+        {"sync folder: a missing folder is not created", sync_folder_missing_folder},
+        {"home folder: USERPROFILE is taken as it is", home_folder_from_environment},
+        {"home folder: without USERPROFILE the account's profile folder", home_folder_from_account},
+    };
+}
+
+} // namespace windows_test
