@@ -52,6 +52,24 @@ def wait_idle(pid, deadline):
         time.sleep(0.002)
 
 
+def wait_quiet(pid, deadline, span=1.0):
+    """Waits until the program used no CPU at all for `span` seconds. With many windows the
+    window manager goes on focusing and raising them for seconds after the last one is mapped,
+    and each of those turns costs the program work in between short sleeps; a burst measured
+    then would count that work as the actions' own."""
+    last = read_cpu_ticks(pid)
+    still_since = time.perf_counter()
+    while time.perf_counter() < deadline:
+        time.sleep(0.1)
+        now = read_cpu_ticks(pid)
+        if now != last:
+            last = now
+            still_since = time.perf_counter()
+        elif time.perf_counter() - still_since >= span:
+            return True
+    return False
+
+
 class Desk:
     def __init__(self, watcher):
         self.disp = watcher.disp
@@ -181,9 +199,7 @@ def main():
             print(f"error=timeout counted={counted}")
             return 1
         result = {"load_ms": f"{(done_at - start) * 1000:.0f}"}
-        wait_idle(pid, time.perf_counter() + 60)
-        time.sleep(1.0)
-        wait_idle(pid, time.perf_counter() + 60)
+        wait_quiet(pid, time.perf_counter() + 300)
 
         # A note in text mode (the benchmark's notes are in creation order, which is the order
         # of their window ids, and every fourth one is a checklist) that the main window does
@@ -246,7 +262,9 @@ def main():
                 act = lambda i: desk.move(hold[0] + (1 if i % 2 == 0 else 0), hold[1])
             else:
                 parser.error(f"unknown kind {kind}")
-            wait_idle(pid, time.perf_counter() + 30)
+            if not wait_quiet(pid, time.perf_counter() + 120):
+                print(f"error=never_quiet_before_{kind}")
+                return 1
             done, ticks = run_burst(pid, args.actions, args.max_seconds, act, args.gap)
             if kind == "drag":
                 desk.button(False)

@@ -23,22 +23,24 @@ inline Json bench_note_records(int count) {
     static const char* const colours[] = {"#3d2e6e", "#1a3d6e", "#6e2e3d", "#2e6e4a", "#6e5a2e"};
     Json records = Json::array();
     for (int i = 0; i < count; ++i) {
-        Json record = {{"id", QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')).toStdString()},
-                       {"x", 40 + (i * 37) % 900},
-                       {"y", 40 + (i * 23) % 500},
-                       {"w", 270},
-                       {"h", 260},
-                       {"color", colours[i % 5]},
-                       {"opacity", 0.92},
-                       {"title", QStringLiteral("Note %1 about the weekly plan").arg(i).toStdString()},
-                       {"content", "Buy milk\nCall the plumber about the kitchen tap\nRead chapter 4"},
-                       {"mode", i % 4 == 3 ? "checklist" : "text"},
-                       {"checklist", Json::array({{{"text", "first"}, {"checked", true}},
-                                                  {{"text", "second"}, {"checked", false}}})},
-                       {"created", "2024-05-01T09:30:00.123456"},
-                       {"visible", true},
-                       {"reminder", nullptr},
-                       {"reminder_fired", false}};
+        Json record = {
+            {"id",
+             QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')).toStdString()},
+            {"x", 40 + (i * 37) % 900},
+            {"y", 40 + (i * 23) % 500},
+            {"w", 270},
+            {"h", 260},
+            {"color", colours[i % 5]},
+            {"opacity", 0.92},
+            {"title", QStringLiteral("Note %1 about the weekly plan").arg(i).toStdString()},
+            {"content", "Buy milk\nCall the plumber about the kitchen tap\nRead chapter 4"},
+            {"mode", i % 4 == 3 ? "checklist" : "text"},
+            {"checklist",
+             Json::array({{{"text", "first"}, {"checked", true}}, {{"text", "second"}, {"checked", false}}})},
+            {"created", "2024-05-01T09:30:00.123456"},
+            {"visible", true},
+            {"reminder", nullptr},
+            {"reminder_fired", false}};
         records.push_back(record);
     }
     return records;
@@ -84,9 +86,7 @@ private:
         const QString colour = QString::fromStdString(record.at("color").get<std::string>());
         auto* note = new NoteWindow(app.get(), colour, WispenApp::_text_for(colour),
                                     record.at("opacity").get<double>(), &record);
-        WispenApp* controller = app.get();
-        note->on_change = [controller] { controller->_on_note_changed(); };
-        note->on_hide = [controller](NoteWindow* hidden) { controller->_on_note_hidden(hidden); };
+        app->_listen_to(note);
         app->notes.append(note);
         note->show();
     }

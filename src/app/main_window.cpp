@@ -217,6 +217,11 @@ void MainWindow::refresh_note_list(const QList<NoteWindow*>& notes) {
     _rows->update(notes);
 }
 
+void MainWindow::refresh_note_row(const QList<NoteWindow*>& notes, const NoteWindow* changed) {
+    _notes_label->setText(QStringLiteral("WISPS  (%1)").arg(notes.size()));
+    _rows->update_after_change(notes, changed);
+}
+
 void MainWindow::_focus_note(NoteWindow* note) {
     const bool moved = note->_move_within_reach();
     note->show();

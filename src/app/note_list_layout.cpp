@@ -20,6 +20,17 @@ void NoteListLayout::insertWidget(int index, QWidget* widget) {
     invalidate();
 }
 
+void NoteListLayout::replace_widget_at(int index, QWidget* widget) {
+    addChildWidget(widget);
+    delete _items.at(index);
+    _items[index] = new QWidgetItemV2(widget);
+    // At the old row's place from the start: a row of the same height then moves nothing, and
+    // the next layout pass leaves every row as it is.
+    if (_placed.at(index).isValid())
+        widget->setGeometry(_placed.at(index));
+    invalidate();
+}
+
 void NoteListLayout::addItem(QLayoutItem* item) {
     _items.append(item);
     _placed.append(QRect());

@@ -19,6 +19,9 @@ public:
     ~NoteListLayout() override;
 
     void insertWidget(int index, QWidget* widget);
+    // Puts `widget` where the row at `index` is, at that row's place; the row that was there
+    // leaves the layout (but not its parent).
+    void replace_widget_at(int index, QWidget* widget);
 
     void addItem(QLayoutItem* item) override;
     int count() const override;

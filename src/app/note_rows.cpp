@@ -55,6 +55,7 @@ void NoteRows::update(const QList<NoteWindow*>& notes) {
     const int common = std::min(static_cast<int>(_rows.size()), static_cast<int>(notes.size()));
     while (first_difference < common && _shows(_rows[first_difference], notes.at(first_difference)))
         ++first_difference;
+    _listed = notes;
     if (first_difference == common && _rows.size() == static_cast<size_t>(notes.size()))
         return;
 
@@ -77,12 +78,13 @@ void NoteRows::update(const QList<NoteWindow*>& notes) {
         const NoteWindow* row_note = _rows[index].note.data();
         const auto later = wanted_at.constFind(row_note);
         const bool row_wanted_later = row_note && later != wanted_at.constEnd() && later.value() > index;
-        if (row_note == note || row_wanted_later) {
-            // The note's row shows something else (a new title, hidden or shown), or a note
-            // was put before this row: a new row goes here, and an outdated one goes.
+        if (row_note == note) {
+            // The note's row shows something else: a new title, hidden or shown.
+            _replace_row(index, note);
+            ++index;
+        } else if (row_wanted_later) {
+            // A note was put before this row.
             _insert_row(index, note);
-            if (row_note == note)
-                _drop_row(index + 1);
             ++index;
         } else {
             // The row's note is gone from the list, or comes earlier and has its row already.
@@ -91,6 +93,18 @@ void NoteRows::update(const QList<NoteWindow*>& notes) {
     }
     while (_rows.size() > static_cast<size_t>(notes.size()))
         _drop_row(static_cast<int>(_rows.size()) - 1);
+}
+
+void NoteRows::update_after_change(const QList<NoteWindow*>& notes, const NoteWindow* changed) {
+    // Comparing with the held copy costs nothing while the caller's list is unchanged: both
+    // share one array.
+    if (notes != _listed) {
+        update(notes);
+        return;
+    }
+    const qsizetype index = notes.indexOf(changed);
+    if (index >= 0 && !_shows(_rows[index], changed))
+        _replace_row(static_cast<int>(index), notes.at(index));
 }
 
 void NoteRows::_insert_row(int index, NoteWindow* note) {
@@ -102,37 +116,45 @@ void NoteRows::_insert_row(int index, NoteWindow* note) {
     _rows.insert(_rows.begin() + index, row);
 }
 
+void NoteRows::_replace_row(int index, NoteWindow* note) {
+    // The new row takes the old one's place in the layout, so the rows below it stay where
+    // they are unless its height differs.
+    Row row = _build_row(note);
+    QWidget* old = _rows[index].widget;
+    _list->replace_widget_at(index, row.widget);
+    row.widget->show();
+    _rows[index] = row;
+    _let_go(old, row.widget);
+}
+
 void NoteRows::_drop_row(int index) {
     QWidget* widget = _rows[index].widget;
     const QWidget* replacement = nullptr;
-    if (index > 0 && _rows[index - 1].note == _rows[index].note)
-        replacement = _rows[index - 1].widget;
-    else if (index + 1 < static_cast<int>(_rows.size()))
+    if (index + 1 < static_cast<int>(_rows.size()))
         replacement = _rows[index + 1].widget;
     else if (index > 0)
         replacement = _rows[index - 1].widget;
-    _move_focus_off(index, replacement);
     _rows.erase(_rows.begin() + index);
     _list->removeWidget(widget);
-    // The update usually runs inside the click handler of a button on this very row, so the
-    // row may only go once that handler has returned.
-    widget->hide();
-    widget->deleteLater();
+    _let_go(widget, replacement);
 }
 
-void NoteRows::_move_focus_off(int index, const QWidget* replacement) {
+void NoteRows::_let_go(QWidget* row, const QWidget* replacement) {
     // Hiding the focused button would hand the focus to the next widget in the chain, and the
     // scroll area would jump to wherever that lies; the same button of the row that takes this
     // row's place gets it instead, so the list stays where the user is looking.
     QWidget* focused = QApplication::focusWidget();
-    QWidget* row = _rows[index].widget;
-    if (!focused || !row->isAncestorOf(focused))
-        return;
-    QWidget* same_role = replacement ? replacement->findChild<QWidget*>(focused->objectName()) : nullptr;
-    if (same_role)
-        same_role->setFocus(Qt::OtherFocusReason);
-    else
-        focused->clearFocus();
+    if (focused && row->isAncestorOf(focused)) {
+        QWidget* same_role = replacement ? replacement->findChild<QWidget*>(focused->objectName()) : nullptr;
+        if (same_role)
+            same_role->setFocus(Qt::OtherFocusReason);
+        else
+            focused->clearFocus();
+    }
+    // The update usually runs inside the click handler of a button on this very row, so the
+    // row may only go once that handler has returned.
+    row->hide();
+    row->deleteLater();
 }
 
 NoteRows::Row NoteRows::_build_row(NoteWindow* note) const {

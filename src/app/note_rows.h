@@ -29,6 +29,11 @@ public:
     // Makes the rows show `notes`, in that order.
     void update(const QList<NoteWindow*>& notes);
 
+    // The same after `changed` reported a change of its own (a keystroke, a drag step): when
+    // `notes` are the notes of the last update, no other row can have changed, so only that
+    // note's row is compared and, if it differs, replaced.
+    void update_after_change(const QList<NoteWindow*>& notes, const NoteWindow* changed);
+
     // The note whose ↗ and – the row at `index` acts on; null once that note is gone.
     NoteWindow* note_at(int index) const { return _rows.at(index).note; }
 
@@ -45,12 +50,16 @@ private:
     static bool _shows(const Row& row, const NoteWindow* note);
     Row _build_row(NoteWindow* note) const;
     void _insert_row(int index, NoteWindow* note);
+    void _replace_row(int index, NoteWindow* note);
     void _drop_row(int index);
-    void _move_focus_off(int index, const QWidget* replacement);
+    static void _let_go(QWidget* row, const QWidget* replacement);
 
     QWidget* _parent;
     NoteListLayout* _list;
     NoteAction _on_focus;
     NoteAction _on_delete;
     std::vector<Row> _rows;
+    // The notes of the last update, in their order. Held as a copy of the caller's list, so an
+    // unchanged list compares equal by its shared data alone, without a walk over the notes.
+    QList<NoteWindow*> _listed;
 };

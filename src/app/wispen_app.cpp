@@ -181,8 +181,7 @@ NoteWindow* WispenApp::_create_note(const QString& color, const Json& opacity, c
     // An empty record stands for a brand-new note; only a real record says where and how.
     const Json* record = (data && data->is_object() && !data->empty()) ? data : nullptr;
     auto* note = new NoteWindow(this, background, _text_for(background), opacity, record);
-    note->on_change = [this] { _on_note_changed(); };
-    note->on_hide = [this](NoteWindow* hidden) { _on_note_hidden(hidden); };
+    _listen_to(note);
     notes.append(note);
 
     if (_record_says_hidden(record))
@@ -207,8 +206,13 @@ void WispenApp::_on_note_hidden(NoteWindow*) {
     _schedule_save();
 }
 
-void WispenApp::_on_note_changed() {
-    main_win->refresh_note_list(notes);
+void WispenApp::_listen_to(NoteWindow* note) {
+    note->on_change = [this, note] { _on_note_changed(note); };
+    note->on_hide = [this](NoteWindow* hidden) { _on_note_hidden(hidden); };
+}
+
+void WispenApp::_on_note_changed(const NoteWindow* note) {
+    main_win->refresh_note_row(notes, note);
     _schedule_save();
 }
 

@@ -59,7 +59,10 @@ public:
     NoteWindow* _create_note(const QString& color = QString(), const Json& opacity = DEFAULT_OPACITY,
                              const Json* data = nullptr);
     void _on_note_hidden(NoteWindow* note);
-    void _on_note_changed();
+    // A keystroke, a drag step or a tick in `note`: only that note's row of the list can differ.
+    void _on_note_changed(const NoteWindow* note);
+    // Gives a note the controller's callbacks for its change and hide reports.
+    void _listen_to(NoteWindow* note);
     void _remove_note(NoteWindow* note);
     void show_all();
     void hide_all();

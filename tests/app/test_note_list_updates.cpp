@@ -56,6 +56,20 @@ void run_step(WispenApp& app, const QString& step) {
         QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
 }
 
+// Counts the moves of some widgets, however briefly they moved.
+struct MoveCounter : QObject {
+    explicit MoveCounter(const QList<QWidget*>& widgets) {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 } // namespace
 
 class TestNoteListUpdates : public QObject {
@@ -117,18 +131,27 @@ void TestNoteListUpdates::typing_in_a_text_keeps_every_row() {
 void TestNoteListUpdates::typing_in_a_title_replaces_one_row() {
     AppDataDir data;
     WispenApp app;
-    load_notes(app, {{"one", true}, {"two", true}, {"three", true}});
+    load_notes(app, {{"one", true}, {"two", true}, {"three", true}, {"four", true}});
+    QCoreApplication::processEvents();
     const QList<QWidget*> before = rows_of(*app.main_win);
+    const QRect place = before.at(1)->geometry();
+    // The new row takes the old one's place: the rows below it never shift, not even for a
+    // moment, which on screen would be a flicker of the whole list.
+    MoveCounter moves_below({before.at(2), before.at(3)});
 
     QTest::keyClick(app.notes.at(1)->_title, Qt::Key_End);
     QTest::keyClick(app.notes.at(1)->_title, Qt::Key_S);
+    QCoreApplication::processEvents();
 
     const QList<QWidget*> after = rows_of(*app.main_win);
-    QCOMPARE(after.size(), 3);
+    QCOMPARE(after.size(), 4);
     QCOMPARE(after.at(0), before.at(0));
     QVERIFY(after.at(1) != before.at(1));
     QCOMPARE(after.at(2), before.at(2));
+    QCOMPARE(after.at(3), before.at(3));
     QCOMPARE(after.at(1)->findChild<QLabel*>("note_lbl")->text(), QStringLiteral("twos"));
+    QCOMPARE(after.at(1)->geometry(), place);
+    QCOMPARE(moves_below.count, 0);
 }
 
 void TestNoteListUpdates::scroll_position_stays_data() {
