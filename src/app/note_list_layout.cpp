@@ -24,11 +24,21 @@ void NoteListLayout::replace_widget_at(int index, QWidget* widget) {
     addChildWidget(widget);
     delete _items.at(index);
     _items[index] = new QWidgetItemV2(widget);
-    // At the old row's place from the start: a row of the same height then moves nothing, and
-    // the next layout pass leaves every row as it is.
-    if (_placed.at(index).isValid())
-        widget->setGeometry(_placed.at(index));
-    invalidate();
+    const QRect place = _placed.at(index);
+    if (!place.isValid()) {
+        invalidate();
+        widget->show();
+        return;
+    }
+    widget->setGeometry(place);
+    _showing_in_place = true;
+    widget->show();
+    _showing_in_place = false;
+    // The sums may differ in width; they are made again when next asked for.
+    _hint.reset();
+    _minimum.reset();
+    if (_items.at(index)->sizeHint().height() != place.height())
+        invalidate();
 }
 
 void NoteListLayout::addItem(QLayoutItem* item) {
@@ -85,6 +95,8 @@ QSize NoteListLayout::minimumSize() const {
 }
 
 void NoteListLayout::invalidate() {
+    if (_showing_in_place)
+        return;
     _hint.reset();
     _minimum.reset();
     QLayout::invalidate();

@@ -19,8 +19,9 @@ public:
     ~NoteListLayout() override;
 
     void insertWidget(int index, QWidget* widget);
-    // Puts `widget` where the row at `index` is, at that row's place; the row that was there
-    // leaves the layout (but not its parent).
+    // Puts `widget`, shown, where the row at `index` is, at that row's place; the row that was
+    // there leaves the layout (but not its parent). When the new row is as tall as the old one,
+    // nothing else moves and the list is not laid out again.
     void replace_widget_at(int index, QWidget* widget);
 
     void addItem(QLayoutItem* item) override;
@@ -44,4 +45,7 @@ private:
     // after a row changed.
     mutable std::optional<QSize> _hint;
     mutable std::optional<QSize> _minimum;
+    // Set while a row is shown at the place of the row it replaces: showing a widget asks its
+    // parent's layout to run again at once, which would ask every row for its size.
+    bool _showing_in_place = false;
 };

@@ -122,7 +122,6 @@ void NoteRows::_replace_row(int index, NoteWindow* note) {
     Row row = _build_row(note);
     QWidget* old = _rows[index].widget;
     _list->replace_widget_at(index, row.widget);
-    row.widget->show();
     _rows[index] = row;
     _let_go(old, row.widget);
 }

@@ -1,6 +1,7 @@
 // The main window's list is updated in place: after any sequence of operations it equals a
 // list built afresh for the same notes, and it touches only the rows that show something new.
 #include "app/main_window.h"
+#include "app/note_list_layout.h"
 #include "app/wispen_app.h"
 #include "app_test_support.h"
 #include "note_list_rows.h"
@@ -82,6 +83,8 @@ private slots:
     void typing_in_a_title_replaces_one_row();
     void scroll_position_stays_data();
     void scroll_position_stays();
+    void a_replaced_row_moves_the_rows_below_by_its_change_in_height_data();
+    void a_replaced_row_moves_the_rows_below_by_its_change_in_height();
 };
 
 void TestNoteListUpdates::list_equals_a_fresh_list_data() {
@@ -191,6 +194,44 @@ void TestNoteListUpdates::scroll_position_stays() {
     QCoreApplication::processEvents();
 
     QCOMPARE(bar->value(), position);
+}
+
+void TestNoteListUpdates::a_replaced_row_moves_the_rows_below_by_its_change_in_height_data() {
+    QTest::addColumn<int>("new_height");
+    QTest::newRow("as tall") << 30;
+    QTest::newRow("taller") << 50;
+    QTest::newRow("shorter") << 12;
+}
+
+void TestNoteListUpdates::a_replaced_row_moves_the_rows_below_by_its_change_in_height() {
+    QFETCH(int, new_height);
+    QWidget list;
+    auto* layout = new NoteListLayout(&list);
+    layout->setSpacing(6);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QList<QWidget*> rows;
+    for (int i = 0; i < 3; ++i) {
+        auto* row = new QWidget(&list);
+        row->setFixedHeight(30);
+        layout->insertWidget(i, row);
+        rows.append(row);
+    }
+    list.resize(200, 200);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCOMPARE(rows.at(2)->y(), 72);
+
+    auto* replacement = new QWidget(&list);
+    replacement->setFixedHeight(new_height);
+    layout->replace_widget_at(1, replacement);
+    rows.at(1)->hide();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(layout->itemAt(1)->widget(), replacement);
+    QVERIFY(replacement->isVisible());
+    QCOMPARE(replacement->geometry(), QRect(0, 36, 200, new_height));
+    QCOMPARE(rows.at(2)->y(), 36 + new_height + 6);
+    QCOMPARE(layout->sizeHint().height(), 30 + new_height + 30 + 2 * 6);
 }
 
 QTEST_MAIN(TestNoteListUpdates)
