@@ -1,3 +1,4 @@
+#include "card_dialogs.h"
 #include "dialogs/new_note_dialog.h"
 #include "dialogs/reminder_dialog.h"
 #include "dialogs/settings_dialog.h"
@@ -10,14 +11,6 @@
 #include <memory>
 
 namespace {
-// The three card dialogs share one frame; each test runs over all of them.
-std::unique_ptr<CardDialog> make_dialog(const QString& kind) {
-    if (kind == "new note")
-        return std::make_unique<NewNoteDialog>();
-    if (kind == "settings")
-        return std::make_unique<SettingsDialog>(Json::object());
-    return std::make_unique<ReminderDialog>(std::nullopt);
-}
 
 const QStringList KINDS{"new note", "settings", "reminder"};
 

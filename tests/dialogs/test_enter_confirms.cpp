@@ -1,3 +1,4 @@
+#include "card_dialogs.h"
 // Enter in a card dialog confirms it, whatever the user clicked before: a button that only holds
 // the focus after a click (Browse…) must never answer Enter in the confirm button's place.
 #include "dialogs/colour_swatch.h"
@@ -15,13 +16,6 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<CardDialog> make_dialog(const QString& kind) {
-    if (kind == "new note")
-        return std::make_unique<NewNoteDialog>();
-    if (kind == "settings")
-        return std::make_unique<SettingsDialog>(Json::object());
-    return std::make_unique<ReminderDialog>(std::nullopt);
-}
 
 QString confirm_button(const QString& kind) {
     return kind == "reminder" ? "btn_set" : "btn_create";
