@@ -94,9 +94,9 @@ int main(int argc, char* argv[]) {
     const double sheet_children = kib_per_window(count, [](int) { return plain_window(true, CHILDREN); });
 
     std::unique_ptr<QWidget> sample(note(records.at(0), true));
-    const auto widgets = sample->findChildren<QWidget*>().size() + 1;
+    const auto widgets = sample->findChildren<QWidget*>().size();
 
-    std::printf("note_kib=%.1f note_without_sheet_kib=%.1f widgets_per_note=%lld "
+    std::printf("note_kib=%.1f note_without_sheet_kib=%.1f widgets_under_note=%lld "
                 "sheet_per_window_kib=%.1f sheet_per_widget_kib=%.1f widget_kib=%.1f\n",
                 with_sheet, without_sheet, static_cast<long long>(widgets), sheet_window - bare_window,
                 (sheet_children - sheet_window - (bare_children - bare_window)) / CHILDREN,

@@ -113,6 +113,16 @@ def main():
             "<= 0.5 MiB", check(per_note <= 0.5),
             ("xcompmgr & " if prefix else "") + "as the two memory rows above")
 
+    heap = median("note_memory_note_kib")
+    if heap is not None:
+        widgets = median("note_memory_widgets_under_note")
+        row("Heap of one shown note, with its style sheet", fmt(heap), "KiB",
+            f"without the sheet {fmt(median('note_memory_note_without_sheet_kib'))} KiB", "(no target)",
+            f"(the sheet: {fmt(median('note_memory_sheet_per_window_kib'))} KiB for the window holding it, "
+            f"{fmt(median('note_memory_sheet_per_widget_kib'))} KiB for each of {fmt(widgets, 0)} widgets "
+            f"under it; a plain widget {fmt(median('note_memory_widget_kib'))} KiB)",
+            desk + f"{build}/bench/bench_note_memory 100")
+
     for kind, what in (("title", "keystroke in a note's title"), ("text", "keystroke in a note's text"),
                        ("drag", "drag step by a note's header")):
         base = median(f"actions5_{kind}_ms")

@@ -32,7 +32,7 @@ ACTION_TIMER="$ROOT/bench/action_timer.py"
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DWISPEN_BENCH=ON -DWISPEN_FUZZ_SMOKE=OFF >/dev/null
 cmake --build "$BUILD" -j 2 --target wispen bench_floor_window bench_many_windows make_data_folder bench_typing \
-  bench_saving >/dev/null
+  bench_saving bench_note_memory >/dev/null
 
 WORK=$(mktemp -d -p "$BUILD" bench-run.XXXXXX)
 # The benchmarks' data folders live on the build tree's disk, so that fsync costs what it costs.
@@ -142,6 +142,11 @@ if command -v xcompmgr >/dev/null; then
   kill "$compositor"
   wait "$compositor" 2>/dev/null || true
 fi
+
+# Where a note's heap goes: the same notes with and without their style sheet, in one process.
+echo "Memory of one note: 100 notes with and without their style sheet" >&2
+out=$("$BUILD/bench/bench_note_memory" 100 2>/dev/null) && record_all note_memory $out \
+  || echo "  note memory: $out" >&2
 
 if [ "$IDLE_SECONDS" != 0 ]; then
   echo "Idle: ${IDLE_SECONDS} s of Wispen with 20 notes (unfocused, then in a text) and of the floor" >&2
