@@ -19,7 +19,10 @@ process's (utime + stime of /proc/<pid>/stat, every thread) from just before the
 of a kind to the moment the program is idle after the last; it is divided by the number of
 actions. The save that a burst of edits schedules runs once, after the debounce that follows
 the last action; it is measured apart (the --tail seconds after the burst) and reported as
-<kind>_tail_ms, not spread over the actions.
+<kind>_tail_ms, not spread over the actions. With --server-pid, the X server's CPU time over
+the same span is reported as <kind>_server_ms per action: moving a window costs the server more
+the more windows lie beneath it, and on a machine with few cores that work also slows the
+program's own threads, so a figure that grows with the notes on screen can be the server's.
 
 Prints one line of key=value pairs. Debian's python3 is named on purpose: python3-xlib is a
 Debian package.
@@ -137,19 +140,22 @@ class Desk:
         self.disp.sync()
 
 
-def run_burst(pid, actions, max_seconds, act, gap):
+def run_burst(pid, actions, max_seconds, act, gap, server_pid=None):
     """Runs act(i) up to `actions` times (fewer when max_seconds pass first), each after the
-    program went idle; returns (actions done, CPU ticks used)."""
+    program went idle; returns (actions done, CPU ticks used, the X server's CPU ticks over the
+    same span or None)."""
     deadline = time.perf_counter() + max_seconds
     wait_idle(pid, deadline + 30)
     before = read_cpu_ticks(pid)
+    server_before = read_cpu_ticks(server_pid) if server_pid else None
     done = 0
     while done < actions and (done < 5 or time.perf_counter() < deadline):
         act(done)
         done += 1
         time.sleep(gap)
         wait_idle(pid, time.perf_counter() + 30)
-    return done, read_cpu_ticks(pid) - before
+    server_ticks = read_cpu_ticks(server_pid) - server_before if server_pid else None
+    return done, read_cpu_ticks(pid) - before, server_ticks
 
 
 def main():
@@ -168,6 +174,8 @@ def main():
     parser.add_argument("--kinds", default="title,text,drag", help="actions, or none")
     parser.add_argument("--idle", type=float, default=0.0,
                         help="seconds of idle measurement, unfocused and in a text field")
+    parser.add_argument("--server-pid", type=int,
+                        help="the X server's process: its CPU time per action is reported too")
     parser.add_argument("--timeout", type=float, default=900.0)
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
@@ -265,7 +273,8 @@ def main():
             if not wait_quiet(pid, time.perf_counter() + 120):
                 print(f"error=never_quiet_before_{kind}")
                 return 1
-            done, ticks = run_burst(pid, args.actions, args.max_seconds, act, args.gap)
+            done, ticks, server_ticks = run_burst(pid, args.actions, args.max_seconds, act, args.gap,
+                                                  args.server_pid)
             if kind == "drag":
                 desk.button(False)
             before_tail = read_cpu_ticks(pid)
@@ -273,6 +282,8 @@ def main():
             wait_idle(pid, time.perf_counter() + 30)
             result[f"{kind}_n"] = str(done)
             result[f"{kind}_ms"] = f"{ticks * tick_ms / done:.2f}"
+            if server_ticks is not None:
+                result[f"{kind}_server_ms"] = f"{server_ticks * tick_ms / done:.2f}"
             result[f"{kind}_tail_ms"] = f"{(read_cpu_ticks(pid) - before_tail) * tick_ms:.0f}"
         result["rss_kib"] = str(read_rss_kib(pid))
         print(" ".join(f"{key}={value}" for key, value in result.items()))

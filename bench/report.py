@@ -132,6 +132,7 @@ def main():
                 continue
             count = median(f"actions{notes}_{kind}_n")
             tail = median(f"actions{notes}_{kind}_tail_ms")
+            server = median(f"actions{notes}_{kind}_server_ms")
             if notes == 5:
                 limit = 3.0 if kind != "drag" else None
                 target = f"<= {limit:g} ms" if limit else "(baseline)"
@@ -142,7 +143,8 @@ def main():
                 target = "<= 1.2 x 5 notes"
                 result = f"{check(None if ratio is None else ratio <= 1.2)} ({fmt(ratio, 2)} x)"
                 baseline = f"5 notes {fmt(base, 2)} ms"
-            row(f"CPU per {what}, {notes} notes (mean of {count:.0f}; save after: {fmt(tail, 0)} ms)",
+            row(f"CPU per {what}, {notes} notes (mean of {count:.0f}; save after: {fmt(tail, 0)} ms; "
+                f"X server: {fmt(server, 2)} ms)",
                 fmt(value, 2), "ms", baseline, target, result,
                 desk + f"(data folder of {notes} notes) {'/usr/bin/python3 bench/action_timer.py'} "
                 f"--count {notes} --actions 100 -- {build}/wispen")

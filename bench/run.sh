@@ -168,7 +168,8 @@ for notes in $ACTION_NOTES; do
   [ "$notes" -gt 200 ] && fresh_desktop
   fresh_home "$notes"
   out=$("$PY" "$ACTION_TIMER" --count "$notes" --actions "$ACTIONS" --max-seconds "$ACTION_SECONDS" \
-    -- "$WISPEN") && record_all "actions$notes" $out || echo "  actions, $notes notes: $out" >&2
+    --server-pid "$DESKTOP_SERVER_PID" -- "$WISPEN") && record_all "actions$notes" $out \
+    || echo "  actions, $notes notes: $out" >&2
 done
 
 echo "Typing and saving: in-process, Qt Test benchmarks" >&2

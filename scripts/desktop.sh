@@ -18,6 +18,8 @@ desktop_start() {
   # -displayfd lets the server pick a free display number, so parallel runs never collide.
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   DESKTOP_PIDS+=($!)
+  # The X server's process, for benchmarks that also count its CPU time.
+  DESKTOP_SERVER_PID=$!
   local display
   read -r -t 10 display <"$fifo"
   rm -f "$fifo"
