@@ -6,22 +6,35 @@
 #include <QSet>
 
 QByteArray RecordCache::notes_file(const QList<NoteWindow*>& notes) {
+    bool changed = _joined_file.isNull() || notes != _joined_notes;
+    for (const NoteWindow* note : notes)
+        changed |= refresh(note, _entries[note]);
+    if (!changed)
+        return _joined_file;
+
     QList<QByteArray> texts;
     texts.reserve(notes.size());
     for (const NoteWindow* note : notes)
-        texts.append(record_text(note));
+        texts.append(_entries.constFind(note)->text);
     forget_removed_notes(notes);
-    return json_array_layout(texts);
+    _joined_notes = notes;
+    _joined_file = json_array_layout(texts);
+    return _joined_file;
 }
 
 const QByteArray& RecordCache::record_text(const NoteWindow* note) {
-    RecordState state = note->record_state();
     Entry& entry = _entries[note];
-    if (entry.text.isEmpty() || entry.state != state) {
-        entry.text = json_element_layout(note->to_dict(), TextForm::Utf8);
-        entry.state = std::move(state);
-    }
+    refresh(note, entry);
     return entry.text;
+}
+
+bool RecordCache::refresh(const NoteWindow* note, Entry& entry) {
+    // A new entry's state may already match the window by chance (all of it zero or empty):
+    // only the text tells whether this record was ever laid out.
+    if (!note->update_record_state(entry.state) && !entry.text.isEmpty())
+        return false;
+    entry.text = json_element_layout(note->to_dict(), TextForm::Utf8);
+    return true;
 }
 
 // A removed note's window is deleted, and a new one may later sit at the same address; its

@@ -9,8 +9,9 @@
 class NoteWindow;
 
 // The notes file as the save sequence writes it, built from each note's record as laid out in
-// that file. A note's record is laid out again only when its RecordState differs from the one
-// it was laid out from, so a save after one edit lays out one record, not all of them.
+// that file. A note's record is laid out again only when its RecordState changed since it was
+// laid out, and the file is joined again only when a record or the order of the notes changed,
+// so a save after one edit lays out one record, and a save with nothing changed lays out none.
 class RecordCache {
 public:
     // The bytes of the notes file for `notes`, in their order: exactly what json_layout gives
@@ -26,7 +27,12 @@ private:
         QByteArray text;
     };
 
+    // Lays `note`'s record out again when it changed; returns whether it did.
+    bool refresh(const NoteWindow* note, Entry& entry);
     void forget_removed_notes(const QList<NoteWindow*>& notes);
 
     QHash<const NoteWindow*, Entry> _entries;
+    // The notes the last file was joined from, in their order, and that file.
+    QList<NoteWindow*> _joined_notes;
+    QByteArray _joined_file;
 };

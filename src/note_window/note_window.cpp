@@ -284,7 +284,7 @@ bool NoteWindow::_move_within_reach() {
     return true;
 }
 
-// record_state reads the same fields; the saving trusts it to tell when this record changes.
+// update_record_state reads the same fields; the saving trusts it to tell when this record changes.
 Json NoteWindow::to_dict() const {
     Json record = Json::object();
     record["id"] = note_id;
@@ -305,30 +305,62 @@ Json NoteWindow::to_dict() const {
     return record;
 }
 
+namespace {
+
+// Each returns whether `held` differed, and leaves it equal to `now`.
+template <typename Value> bool take(Value& held, const Value& now) {
+    if (held == now)
+        return false;
+    held = now;
+    return true;
+}
+
+bool take(Json& held, const Json& now) {
+    if (written_alike(held, now))
+        return false;
+    held = now;
+    return true;
+}
+
+} // namespace
+
 // Reads every window field that to_dict reads; a field added to one belongs in the other.
-RecordState NoteWindow::record_state() const {
-    RecordState state;
-    state.id = note_id;
+bool NoteWindow::update_record_state(RecordState& state) const {
+    bool changed = take(state.text_revision, _text_revision);
+    changed |= take(state.id, note_id);
     // One look at the frame instead of one for x() and one for y(): the same values, read once.
     const QPoint position = pos();
-    state.x = position.x();
-    state.y = position.y();
-    state.width = width();
-    state.height = height();
-    state.colour = bg_color.rgb();
-    state.opacity = _opacity;
-    state.title = _title->text();
-    state.text_revision = _text_revision;
-    state.mode = _mode;
+    changed |= take(state.x, position.x());
+    changed |= take(state.y, position.y());
+    changed |= take(state.width, width());
+    changed |= take(state.height, height());
+    changed |= take(state.colour, bg_color.rgb());
+    changed |= take(state.opacity, _opacity);
+    changed |= take(state.title, _title->text());
+    changed |= take(state.mode, _mode);
+    qsizetype row = 0;
     for (int i = 0; i < _cl_vbox->count(); ++i) {
-        if (auto* item = qobject_cast<CheckItem*>(_cl_vbox->itemAt(i)->widget()))
-            state.checklist.append({item->_edit->text(), item->_check->isChecked()});
+        auto* item = qobject_cast<CheckItem*>(_cl_vbox->itemAt(i)->widget());
+        if (!item)
+            continue;
+        const std::pair<QString, bool> now{item->_edit->text(), item->_check->isChecked()};
+        if (row == state.checklist.size()) {
+            state.checklist.append(now);
+            changed = true;
+        } else {
+            changed |= take(state.checklist[row], now);
+        }
+        ++row;
     }
-    state.created = created;
-    state.visible = isVisible();
-    state.reminder = _reminder_dt;
-    state.reminder_fired = _reminder_fired;
-    return state;
+    if (row != state.checklist.size()) {
+        state.checklist.resize(row);
+        changed = true;
+    }
+    changed |= take(state.created, created);
+    changed |= take(state.visible, isVisible());
+    changed |= take(state.reminder, _reminder_dt);
+    changed |= take(state.reminder_fired, _reminder_fired);
+    return changed;
 }
 
 void NoteWindow::paintEvent(QPaintEvent*) {

@@ -38,8 +38,9 @@ public:
     std::function<void(NoteWindow*)> on_hide;
 
     Json to_dict() const;
-    // What to_dict reads, without building the record; see RecordState.
-    RecordState record_state() const;
+    // Brings `state` up to what to_dict would read now, copying only the fields that differ,
+    // and tells whether any did; see RecordState.
+    bool update_record_state(RecordState& state) const;
 
     void fire_reminder();
     void _shake_note();

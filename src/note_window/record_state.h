@@ -9,10 +9,14 @@
 
 #include "storage/json.h"
 
-// Everything a note's record is made from, read cheaply from the window: two states that
-// compare equal give the same record. The free text stands in by a revision number, because
+// Everything a note's record is made from, read cheaply from the window: two states that hold
+// the same values give the same record. The free text stands in by a revision number, because
 // reading it out costs as much as laying it out; every other field is held by value. The fields
 // a note carries as its record held them are held as JSON values and compared as written.
+//
+// The saving keeps one per note and brings it up to date at every save
+// (NoteWindow::update_record_state), so a note that did not change costs a comparison of each
+// field and no copy of any.
 struct RecordState {
     Json id;
     int x = 0;
@@ -29,14 +33,4 @@ struct RecordState {
     bool visible = false;
     std::optional<QString> reminder;
     bool reminder_fired = false;
-
-    bool operator==(const RecordState& other) const {
-        return text_revision == other.text_revision && x == other.x && y == other.y && width == other.width &&
-               height == other.height && visible == other.visible && title == other.title &&
-               checklist == other.checklist && colour == other.colour &&
-               written_alike(opacity, other.opacity) && written_alike(mode, other.mode) &&
-               reminder == other.reminder && reminder_fired == other.reminder_fired &&
-               written_alike(id, other.id) && written_alike(created, other.created);
-    }
-    bool operator!=(const RecordState& other) const { return !(*this == other); }
 };
