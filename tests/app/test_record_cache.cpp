@@ -111,6 +111,7 @@ private slots:
     void edits_after_a_save_reach_the_file();
     void removing_notes_down_to_none_writes_an_empty_array();
     void a_new_window_at_a_removed_ones_address_is_laid_out_afresh();
+    void the_same_unchanged_notes_in_another_order();
 };
 
 void TestRecordCache::first_save_writes_what_the_writer_makes() {
@@ -252,6 +253,22 @@ void TestRecordCache::a_new_window_at_a_removed_ones_address_is_laid_out_afresh(
         app._remove_note(note);
         delete note;
     }
+}
+
+// Nothing in any record changed, only the order of the notes: the file must follow the order.
+void TestRecordCache::the_same_unchanged_notes_in_another_order() {
+    SavedApp saved;
+    const QList<NoteWindow*> notes = saved.app->notes;
+    QList<NoteWindow*> reversed(notes.crbegin(), notes.crend());
+    RecordCache cache;
+    const QByteArray in_order = cache.notes_file(notes);
+    QCOMPARE(in_order, saved.notes_file());
+
+    Json records = Json::array();
+    for (const NoteWindow* note : reversed)
+        records.push_back(note->to_dict());
+    QCOMPARE(cache.notes_file(reversed), json_layout(records, TextForm::Utf8));
+    QCOMPARE(cache.notes_file(notes), in_order);
 }
 
 QTEST_MAIN(TestRecordCache)
