@@ -3,6 +3,7 @@
 #include "app/record_cache.h"
 #include "bench_support.h"
 #include "note_window/note_window.h"
+#include "storage/atomic_write.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -67,6 +68,24 @@ private slots:
             Json settings = bench.app->storage.get_settings();
             settings["last_saved"] = iso_text(local_now()).toStdString();
             bench.app->storage.save_settings(settings);
+        }
+    }
+
+    // The disk's floor for a save after an edit: the notes file's bytes written atomically on
+    // their own (temporary file, fsync, rename, the folder synced), with no record collected.
+    void write_notes_file_alone_data() { counts(); }
+    void write_notes_file_alone() {
+        QFETCH(int, notes);
+        BenchApp bench(notes);
+        QVERIFY(bench.isValid());
+        RecordCache cache;
+        QByteArray bytes = cache.notes_file(bench.app->notes);
+        const QString path = bench.data_file(QStringLiteral("floor.json"));
+        int round = 0;
+        QBENCHMARK {
+            // A different byte each round, as an edit makes, so no layer can skip the write.
+            bytes[bytes.size() / 2] = static_cast<char>('a' + ++round % 26);
+            QVERIFY(write_file_atomically(path, bytes).isEmpty());
         }
     }
 

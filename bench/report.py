@@ -11,6 +11,7 @@ def main():
     parser.add_argument("--runs", type=int)
     parser.add_argument("--idle", type=float)
     parser.add_argument("--build")
+    parser.add_argument("--program-build", help="the tree whose wispen and in-process benchmarks ran")
     args = parser.parse_args()
 
     samples = {}
@@ -28,11 +29,12 @@ def main():
         return statistics.median(values) if values else None
 
     build = args.build
+    program_build = args.program_build or build
     desk = "source scripts/desktop.sh; desktop_start; "
     data = f"{build}/bench/make_data_folder $APPDATA/Wispen {{n}} $((20000+RANDOM%20000)); "
     timer = "/usr/bin/python3 bench/map_timer.py"
     start_cmd = desk + data + timer + " --size 320x480 {wait}--settle 2 -- {prog}"
-    qtest = f"QT_QPA_PLATFORM=offscreen {build}/bench/{{exe}} {{fn}}:{{n}} -iterations 10"
+    qtest = f"QT_QPA_PLATFORM=offscreen {program_build}/bench/{{exe}} {{fn}}:{{n}} -iterations 10"
 
     rows = []
 
@@ -57,13 +59,13 @@ def main():
         row(f"Start-up to main window mapped, {notes} notes (median of {n})", fmt(value), "ms",
             f"floor {fmt(floor_map)} ms", f"<= {limit} x floor",
             f"{check(None if ratio is None else ratio <= limit)} ({fmt(ratio, 2)} x)",
-            start_cmd.format(n=notes, prog=f"{build}/wispen", wait=notes_wait(notes)))
+            start_cmd.format(n=notes, prog=f"{program_build}/wispen", wait=notes_wait(notes)))
     value = median("wispen100_all")
     ratio = value / floor_map if value and floor_map else None
     row(f"Start-up to the last of 100 notes mapped (median of {n})", fmt(value), "ms",
         f"floor {fmt(floor_map)} ms", "<= 2 x floor",
         f"{check(None if ratio is None else ratio <= 2.0)} ({fmt(ratio, 2)} x)",
-        start_cmd.format(n=100, prog=f"{build}/wispen", wait=notes_wait(100)))
+        start_cmd.format(n=100, prog=f"{program_build}/wispen", wait=notes_wait(100)))
     many100 = median("many100_all")
     if many100 is not None:
         ratio = value / many100 if value else None
@@ -94,7 +96,7 @@ def main():
             "MiB", f"floor {fmt(floor_rss and floor_rss / 1024)} MiB",
             f"<= {limit} x floor" if limit else "(no target)",
             (f"{check(None if ratio is None else ratio <= limit)} " if limit else "")
-            + f"({fmt(ratio, 2)} x)", start_cmd.format(n=notes, prog=f"{build}/wispen", wait=notes_wait(notes)))
+            + f"({fmt(ratio, 2)} x)", start_cmd.format(n=notes, prog=f"{program_build}/wispen", wait=notes_wait(notes)))
     if xpad_map is not None:
         value = median("xpad_rss")
         row("Resident memory of Xpad (peer)", fmt(value and value / 1024), "MiB",
@@ -121,7 +123,7 @@ def main():
             f"(the sheet: {fmt(median('note_memory_sheet_per_window_kib'))} KiB for the window holding it, "
             f"{fmt(median('note_memory_sheet_per_widget_kib'))} KiB for each of {fmt(widgets, 0)} widgets "
             f"under it; a plain widget {fmt(median('note_memory_widget_kib'))} KiB)",
-            desk + f"{build}/bench/bench_note_memory 100")
+            desk + f"{program_build}/bench/bench_note_memory 100")
 
     for kind, what in (("title", "keystroke in a note's title"), ("text", "keystroke in a note's text"),
                        ("drag", "drag step by a note's header")):
@@ -147,7 +149,7 @@ def main():
                 f"X server: {fmt(server, 2)} ms)",
                 fmt(value, 2), "ms", baseline, target, result,
                 desk + f"(data folder of {notes} notes) {'/usr/bin/python3 bench/action_timer.py'} "
-                f"--count {notes} --actions 100 -- {build}/wispen")
+                f"--count {notes} --actions 100 -- {program_build}/wispen")
 
     typing_limits = {10: None, 100: 4.0, 1000: 16.0}
     for notes, limit in typing_limits.items():
@@ -156,19 +158,29 @@ def main():
             f"<= {limit:g} ms" if limit else "(no target)",
             check(None if value is None or limit is None else value <= limit),
             qtest.format(exe="bench_typing", fn="keystroke", n=notes))
-    for notes, limit in ((100, 5.0), (1000, 30.0)):
+    # The disk's share of a save: the same bytes written and synced alone, and the settings
+    # stamp alone, which every save writes and syncs.
+    stamp = median("settings_stamp_")
+    for notes, limit in ((100, 5.0), (1000, 10.0)):
         value = median(f"save_after_an_edit_{notes}")
-        row(f"Saving: one save sequence after an edit, {notes} notes", fmt(value, 2), "ms", "-",
-            f"<= {limit:g} ms", check(None if value is None else value <= limit),
+        floor = median(f"write_notes_file_alone_{notes}")
+        row(f"Saving: one save sequence after an edit, {notes} notes", fmt(value, 2), "ms",
+            f"the notes file written alone {fmt(floor, 2)} ms, the settings stamp alone {fmt(stamp, 2)} ms",
+            f"<= {limit:g} ms", check(None if value is None else value <= limit)
+            + (f" ({fmt(value / (floor + stamp), 2)} x the two writes)" if value and floor and stamp else ""),
             qtest.format(exe="bench_saving", fn="save_after_an_edit", n=notes))
-    for notes in (100, 1000):
+    for notes, limit in ((100, None), (1000, 3.0)):
         value = median(f"save_unchanged_{notes}")
-        row(f"Saving: autosave with nothing changed, {notes} notes", fmt(value, 2), "ms", "-",
-            "(no target)", "-", qtest.format(exe="bench_saving", fn="save_unchanged", n=notes))
+        row(f"Saving: autosave with nothing changed, {notes} notes", fmt(value, 2), "ms",
+            f"the settings stamp alone {fmt(stamp, 2)} ms",
+            f"<= {limit:g} ms" if limit else "(no target)",
+            check(None if value is None or limit is None else value <= limit)
+            + (f" ({fmt(value / stamp, 2)} x the stamp)" if value and stamp else ""),
+            qtest.format(exe="bench_saving", fn="save_unchanged", n=notes))
 
     idle = median("idle_wispen")
     idle_cmd = (desk + "(20 notes) /usr/bin/python3 bench/action_timer.py --count 20 --kinds none "
-                f"--idle {args.idle:g} -- {build}/wispen")
+                f"--idle {args.idle:g} -- {program_build}/wispen")
     if idle is not None:
         row(f"Idle: CPU over {args.idle:g} s, 20 notes, no text field focused", fmt(idle, 3),
             "% of a core", f"floor {fmt(median('idle_floor'), 3)} %", "< 0.1 %", check(idle < 0.1),
@@ -187,7 +199,7 @@ def main():
         load_note = f"{check(None if ratio is None else ratio <= 1.5)} ({fmt(ratio, 2)} x)"
     row("Loading: start to all 1000 notes mapped", fmt(load and load / 1000, 2), "s",
         f"1000 plain windows {fmt(many and many / 1000, 2)} s", "<= 1.5 x baseline", load_note,
-        desk + "(1000 notes) " + timer + f" --max-rss-mib 4096 --size 320x480 --count-title Wispen --count 1000 -- {build}/wispen")
+        desk + "(1000 notes) " + timer + f" --max-rss-mib 4096 --size 320x480 --count-title Wispen --count 1000 -- {program_build}/wispen")
     load_cpu, many_cpu = median("load1000_all_cpu_ms"), median("many1000_all_cpu_ms")
     row("Loading: the process's own CPU time to all 1000 notes mapped", fmt(load_cpu and load_cpu / 1000, 2),
         "s", f"1000 plain windows {fmt(many_cpu and many_cpu / 1000, 2)} s", "(no target)",

@@ -14,6 +14,10 @@
 #   BENCH_ACTIONS        actions of each kind per note count (default 100)
 #   BENCH_ACTION_SECONDS a kind of action stops after this long, at least 5 actions (default 30)
 #   BENCH_MEM_RUNS       samples of memory with a compositor (xcompmgr) running (default 3)
+#   BENCH_PROGRAM_BUILD  a Release tree of another commit, configured with -DWISPEN_BENCH=ON: its
+#                        wispen and its in-process benchmarks are measured instead of this tree's,
+#                        against this tree's desktop, timers and baselines, so that a before and an
+#                        after come from one harness on one machine (default: this tree's build)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -61,7 +65,8 @@ fresh_desktop() {
 
 FLOOR="$BUILD/bench/bench_floor_window"
 MANY="$BUILD/bench/bench_many_windows"
-WISPEN="$BUILD/wispen"
+PROGRAM_BUILD=${BENCH_PROGRAM_BUILD:-$BUILD}
+WISPEN="$PROGRAM_BUILD/wispen"
 HAVE_XPAD=0
 command -v xpad >/dev/null && HAVE_XPAD=1
 
@@ -145,7 +150,7 @@ fi
 
 # Where a note's heap goes: the same notes with and without their style sheet, in one process.
 echo "Memory of one note: 100 notes with and without their style sheet" >&2
-out=$("$BUILD/bench/bench_note_memory" 100 2>/dev/null) && record_all note_memory $out \
+out=$("$PROGRAM_BUILD/bench/bench_note_memory" 100 2>/dev/null) && record_all note_memory $out \
   || echo "  note memory: $out" >&2
 
 if [ "$IDLE_SECONDS" != 0 ]; then
@@ -176,7 +181,7 @@ echo "Typing and saving: in-process, Qt Test benchmarks" >&2
 # A fixed number of rounds: Qt Test's own choice of rounds can run for minutes. Offscreen for
 # these two only: the loading runs after them need the desktop.
 for bench in bench_typing bench_saving; do
-  (cd "$WORK" && QT_QPA_PLATFORM=offscreen "$BUILD/bench/$bench" -iterations 10 -o "$WORK/$bench.csv,csv" \
+  (cd "$WORK" && QT_QPA_PLATFORM=offscreen "$PROGRAM_BUILD/bench/$bench" -iterations 10 -o "$WORK/$bench.csv,csv" \
     -o /dev/null,txt) \
     || echo "  $bench failed" >&2
   # "function","tag","metric",value,total,iterations
@@ -199,4 +204,5 @@ for ((i = 1; i <= LOAD_RUNS; i++)); do
 done
 
 echo >&2
-"$PY" "$ROOT/bench/report.py" "$RESULTS" --runs "$RUNS" --idle "$IDLE_SECONDS" --build "$BUILD"
+"$PY" "$ROOT/bench/report.py" "$RESULTS" --runs "$RUNS" --idle "$IDLE_SECONDS" --build "$BUILD" \
+  --program-build "$PROGRAM_BUILD"
