@@ -20,6 +20,9 @@ private slots:
         BenchApp bench(notes);
         QVERIFY(bench.isValid());
         NoteWindow* note = bench.app->notes.at(notes / 2);
+        // The program's first save lays out every note; each later one only the notes that
+        // changed since, which is the save a running program makes after an edit.
+        bench.app->_do_save();
         int round = 0;
         QBENCHMARK {
             // Changed without reporting, so that only the save is measured.

@@ -47,7 +47,7 @@ desktop_start() {
 }
 
 desktop_stop() {
-  local pid
+  local pid i
   for ((i = ${#DESKTOP_PIDS[@]} - 1; i >= 0; i--)); do
     pid=${DESKTOP_PIDS[$i]}
     kill "$pid" 2>/dev/null
