@@ -60,18 +60,17 @@ def main():
             f"floor {fmt(floor_map)} ms", f"<= {limit} x floor",
             f"{check(None if ratio is None else ratio <= limit)} ({fmt(ratio, 2)} x)",
             start_cmd.format(n=notes, prog=f"{program_build}/wispen", wait=notes_wait(notes)))
+    # The floor of a start-up that ends with 100 windows on screen is the floor's window and 100
+    # plain windows of a note's size: the window manager maps them at its own pace.
     value = median("wispen100_all")
-    ratio = value / floor_map if value and floor_map else None
-    row(f"Start-up to the last of 100 notes mapped (median of {n})", fmt(value), "ms",
-        f"floor {fmt(floor_map)} ms", "<= 2 x floor",
-        f"{check(None if ratio is None else ratio <= 2.0)} ({fmt(ratio, 2)} x)",
-        start_cmd.format(n=100, prog=f"{program_build}/wispen", wait=notes_wait(100)))
     many100 = median("many100_all")
-    if many100 is not None:
-        ratio = value / many100 if value else None
-        row("Start-up to the last of 100 notes mapped, against 100 plain windows", fmt(value), "ms",
-            f"100 plain windows {fmt(many100)} ms", "(no target)", f"({fmt(ratio, 2)} x)",
-            start_cmd.format(n=0, prog=f"{build}/bench/bench_many_windows 100", wait=notes_wait(100)))
+    ratio = value / many100 if value and many100 else None
+    row(f"Start-up to the last of 100 notes mapped (median of {n})", fmt(value), "ms",
+        f"100 plain windows {fmt(many100)} ms, floor {fmt(floor_map)} ms", "<= 2 x 100 plain windows",
+        f"{check(None if ratio is None else ratio <= 2.0)} ({fmt(ratio, 2)} x; "
+        f"{fmt(value / floor_map if value and floor_map else None, 2)} x the floor's one window)",
+        start_cmd.format(n=100, prog=f"{program_build}/wispen", wait=notes_wait(100)) + "   vs   "
+        + start_cmd.format(n=0, prog=f"{build}/bench/bench_many_windows 100", wait=notes_wait(100)))
     if xpad_map is not None:
         value = median("wispen0_map")
         row("Start-up, Wispen 0 notes vs Xpad", fmt(value), "ms", f"xpad {fmt(xpad_map)} ms",

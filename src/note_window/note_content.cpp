@@ -34,7 +34,7 @@ void NoteWindow::_toggle_mode() {
     _mode = _shows_text() ? CHECKLIST_MODE : TEXT_MODE;
     _apply_mode(true);
     // An empty checklist would show nothing to type into.
-    if (!_shows_text() && _cl_vbox->count() == 0)
+    if (!_shows_text() && _check_items.isEmpty())
         _add_item();
 }
 
@@ -55,6 +55,7 @@ CheckItem* NoteWindow::_add_item(const QString& text, bool checked, bool focus) 
         text, checked, [this] { _changed(); }, [this](CheckItem* row) { _remove_item(row); }, _cl_container);
     item->on_new_requested = [this] { _add_item(); };
     _cl_vbox->addWidget(item);
+    _check_items.append(item);
     // A new row joins the focus chain at its end; Tab reaches the add button after every row.
     QWidget::setTabOrder(item->_check, _add_btn);
     if (focus) {
@@ -67,6 +68,7 @@ CheckItem* NoteWindow::_add_item(const QString& text, bool checked, bool focus) 
 
 void NoteWindow::_remove_item(CheckItem* item) {
     _cl_vbox->removeWidget(item);
+    _check_items.removeOne(item);
     // The remove click is still being delivered to the row's own button.
     item->deleteLater();
     _changed();
@@ -74,10 +76,8 @@ void NoteWindow::_remove_item(CheckItem* item) {
 
 Json NoteWindow::_get_checklist() const {
     Json rows = Json::array();
-    for (int i = 0; i < _cl_vbox->count(); ++i) {
-        if (auto* item = qobject_cast<CheckItem*>(_cl_vbox->itemAt(i)->widget()))
-            rows.push_back(item->get_data());
-    }
+    for (const CheckItem* item : _check_items)
+        rows.push_back(item->get_data());
     return rows;
 }
 

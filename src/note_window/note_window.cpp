@@ -339,10 +339,7 @@ bool NoteWindow::update_record_state(RecordState& state) const {
     changed |= take(state.title, _title->text());
     changed |= take(state.mode, _mode);
     qsizetype row = 0;
-    for (int i = 0; i < _cl_vbox->count(); ++i) {
-        auto* item = qobject_cast<CheckItem*>(_cl_vbox->itemAt(i)->widget());
-        if (!item)
-            continue;
+    for (const CheckItem* item : _check_items) {
         const std::pair<QString, bool> now{item->_edit->text(), item->_check->isChecked()};
         if (row == state.checklist.size()) {
             state.checklist.append(now);

@@ -100,6 +100,9 @@ public:
     QTextEdit* _text = nullptr;
     QWidget* _cl_container = nullptr;
     QVBoxLayout* _cl_vbox = nullptr;
+    // The checklist's rows in the layout's order. Every save reads every row of every note;
+    // reaching them through the layout costs an item, a widget and a type check per row.
+    QList<CheckItem*> _check_items;
     QPushButton* _add_btn = nullptr;
     QSizeGrip* _grip = nullptr;
 

@@ -29,6 +29,24 @@ void set_app_user_model_id(const std::string& id);
 // failure (including that the calls do not exist on this system), or an empty string.
 std::string bring_to_foreground(std::uintptr_t native_window);
 
+// One version of a file as the system knows it: which file it is and what the system changes
+// whenever its content or its identity changes. Two equal stamps of one path mean that nothing
+// wrote or replaced the file in between; the change time cannot be set back by any program.
+struct FileStamp {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // in the system's own units
+    std::int64_t changed = 0;
+    bool operator==(const FileStamp& other) const {
+        return volume == other.volume && file == other.file && size == other.size &&
+               modified == other.modified && changed == other.changed;
+    }
+};
+
+// The stamp of the file at `path`; false when there is no such file or it cannot be looked at.
+bool file_stamp(const std::string& path, FileStamp& stamp);
+
 // Makes a rename inside `folder` durable; does nothing where that is not needed.
 void sync_folder(const std::string& folder);
 

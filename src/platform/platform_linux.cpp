@@ -9,6 +9,7 @@
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -167,6 +168,19 @@ void set_app_user_model_id(const std::string&) {}
 
 std::string bring_to_foreground(std::uintptr_t) {
     return "foreground window calls are not available on this system";
+}
+
+bool file_stamp(const std::string& path, FileStamp& stamp) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    constexpr std::int64_t NS_PER_S = 1000000000;
+    stamp.volume = static_cast<std::uint64_t>(info.st_dev);
+    stamp.file = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * NS_PER_S + info.st_mtim.tv_nsec;
+    stamp.changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * NS_PER_S + info.st_ctim.tv_nsec;
+    return true;
 }
 
 void sync_folder(const std::string& folder) {

@@ -133,6 +133,30 @@ std::string bring_to_foreground(std::uintptr_t native_window) {
     return error;
 }
 
+bool file_stamp(const std::string& path, FileStamp& stamp) {
+    // Opened for its attributes only, sharing everything, so that no writer is ever kept out.
+    const HANDLE file = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION identity{};
+    FILE_BASIC_INFO times{};
+    const bool read = GetFileInformationByHandle(file, &identity) &&
+                      GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times) &&
+                      !(identity.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(file);
+    if (!read)
+        return false;
+    const auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    stamp.volume = identity.dwVolumeSerialNumber;
+    stamp.file = join(identity.nFileIndexHigh, identity.nFileIndexLow);
+    stamp.size = join(identity.nFileSizeHigh, identity.nFileSizeLow);
+    stamp.modified = times.LastWriteTime.QuadPart;
+    stamp.changed = times.ChangeTime.QuadPart;
+    return true;
+}
+
 void sync_folder(const std::string&) {}
 
 std::string home_folder() {

@@ -47,15 +47,23 @@ QString Storage::save_notes_text(const QByteArray& bytes, const QString& path) c
     const QString target = path.isEmpty() ? _current_path(NOTES_FILE) : path;
     // Saves come every few seconds whether or not anything changed; leaving an identical file
     // alone keeps a cloud drive watching the folder from uploading it again each time.
-    if (file_holds(target, bytes))
+    if (_written_files.still_holds(target, bytes))
         return QString();
+    if (file_holds(target, bytes)) {
+        _written_files.remember(target, bytes);
+        return QString();
+    }
     // The day's backup is made only once the file it keeps has really been replaced: a save
     // that fails leaves that file in place, and the next save tries again.
     const std::optional<DayStart> day_start = path.isEmpty() ? _day_start_to_keep(target) : std::nullopt;
     const QString error = write_file_atomically(target, bytes);
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        _written_files.forget(target);
         log_save_failure(error);
-    else if (day_start)
+        return error;
+    }
+    _written_files.remember(target, bytes);
+    if (day_start)
         _keep_day_start(*day_start);
     return error;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/json.h"
+#include "storage/written_files.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -93,5 +94,6 @@ private:
     // Reading decides what later writes may replace, so the readers, const to their callers,
     // record it here: the files that must stay as they are, with where their writes go.
     mutable QHash<QString, QString> _written_instead;
+    mutable WrittenFiles _written_files;
     mutable QList<KeptFile> _kept_files;
 };

@@ -99,6 +99,8 @@ private slots:
     void written_notes_read_back_equal();
     void path_chooses_the_target();
     void unchanged_file_is_not_rewritten();
+    void file_touched_behind_the_program_is_written_again_data();
+    void file_touched_behind_the_program_is_written_again();
     void changed_notes_replace_the_file();
     void target_in_a_missing_folder_logs_the_line_data();
     void target_in_a_missing_folder_logs_the_line();
@@ -217,6 +219,58 @@ void TestNotesFile::unchanged_file_is_not_rewritten() {
 
     QCOMPARE(inode_of(path), inode);
     QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), long_ago.toSecsSinceEpoch());
+}
+
+void TestNotesFile::file_touched_behind_the_program_is_written_again_data() {
+    QTest::addColumn<QString>("how");
+    // Each leaves a file of the very size the program wrote, the hardest case to tell apart.
+    QTest::newRow("edited in place, its time set back") << QStringLiteral("in place");
+    QTest::newRow("replaced by another file") << QStringLiteral("replaced");
+    QTest::newRow("removed") << QStringLiteral("removed");
+}
+
+// Between two saves of the same notes another program (an editor, a sync client, a restore)
+// changes the file; the second save must put the notes back, not trust its memory of the
+// first.
+void TestNotesFile::file_touched_behind_the_program_is_written_again() {
+    QFETCH(QString, how);
+    Sandbox sandbox;
+    const Storage storage;
+    const QString path = sandbox.data_file(Storage::NOTES_FILE);
+    const Json notes = Json::array({full_record()});
+    storage.save_notes(notes);
+    storage.save_notes(notes);
+    const QByteArray written = read_bytes(path);
+    QVERIFY(!written.isEmpty());
+    QByteArray other = written;
+    other.replace("line one", "LINE ONE");
+    QCOMPARE(other.size(), written.size());
+    QVERIFY(other != written);
+    // The system's clock for file times moves in steps of a few milliseconds; the other
+    // program comes in a later step, as any real one does.
+    QTest::qWait(30);
+
+    if (how == QLatin1String("in place")) {
+        const QDateTime modified = QFileInfo(path).lastModified();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(other), other.size());
+        file.flush();
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+    } else if (how == QLatin1String("replaced")) {
+        const QString beside = path + QStringLiteral(".other");
+        QVERIFY(write_bytes(beside, other));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(beside, path));
+    } else {
+        QVERIFY(QFile::remove(path));
+    }
+
+    storage.save_notes(notes);
+
+    QCOMPARE(read_bytes(path), written);
 }
 
 void TestNotesFile::changed_notes_replace_the_file() {

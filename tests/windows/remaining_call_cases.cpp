@@ -104,6 +104,64 @@ Outcome sync_folder_missing_folder() {
     return pass();
 }
 
+bool write_whole(const std::wstring& path, const std::string& bytes, DWORD disposition) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool done = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                      written == bytes.size();
+    CloseHandle(file);
+    return done;
+}
+
+// A file rewritten in place with as many bytes and its write time set back must still show
+// as another version: only its change time tells.
+Outcome file_stamp_tells_versions_apart() {
+    const std::wstring folder = temporary_folder(L"wispen-stamp-zo\u00e9-");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring path = folder + L"\\notes.json";
+    const std::string name = narrow(path);
+    platform::FileStamp first, again, edited, missing;
+    std::string problem;
+    if (!write_whole(path, "[\"one\"]", CREATE_ALWAYS) || !platform::file_stamp(name, first))
+        problem = "no stamp of a new file";
+    else if (!platform::file_stamp(name, again) || !(again == first))
+        problem = "two looks at an untouched file differ";
+    if (problem.empty()) {
+        // The change time moves in steps of the system's clock; the edit comes in a later one.
+        Sleep(50);
+        FILETIME written{};
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const bool read_time = file != INVALID_HANDLE_VALUE && GetFileTime(file, nullptr, nullptr, &written);
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        const HANDLE again_file = read_time && write_whole(path, "[\"two\"]", OPEN_EXISTING)
+                                      ? CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                                      : INVALID_HANDLE_VALUE;
+        const bool set_back =
+            again_file != INVALID_HANDLE_VALUE && SetFileTime(again_file, nullptr, nullptr, &written);
+        if (again_file != INVALID_HANDLE_VALUE)
+            CloseHandle(again_file);
+        if (!set_back)
+            problem = "the file could not be edited in place";
+        else if (!platform::file_stamp(name, edited))
+            problem = "no stamp of the edited file";
+        else if (edited.size != first.size || edited.modified != first.modified)
+            problem = "the edit did not keep the size and the write time";
+        else if (edited == first)
+            problem = "the edited file has the stamp of the first version";
+    }
+    DeleteFileW(path.c_str());
+    if (problem.empty() && platform::file_stamp(name, missing))
+        problem = "a removed file has a stamp";
+    RemoveDirectoryW(folder.c_str());
+    return problem.empty() ? pass() : fail(problem);
+}
+
 // Sets USERPROFILE for one case, in the runtime's copy that the code under test reads.
 class ProfileVariable {
 public:
@@ -155,6 +213,8 @@ std::vector<Case> remaining_call_cases() {
         {"foreground: a live window is shown without a failure", real_window_comes_forward},
         {"sync folder: leaves an existing folder and its file as they are", sync_folder_leaves_folder_alone},
         {"sync folder: a missing folder is not created", sync_folder_missing_folder},
+        {"file stamp: an edit in place of the same size with its time set back is another version",
+         file_stamp_tells_versions_apart},
         {"home folder: USERPROFILE is taken as it is", home_folder_from_environment},
         {"home folder: without USERPROFILE the account's profile folder", home_folder_from_account},
     };
