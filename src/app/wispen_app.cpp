@@ -69,6 +69,7 @@ WispenApp::WispenApp() {
     _add_new_note_shortcut();
     _build_tray();
     _setup_autosave();
+    _setup_session_end();
     _setup_reminder_check();
     _load_saved_notes();
     if (notes.isEmpty())

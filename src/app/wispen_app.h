@@ -71,6 +71,9 @@ public:
     // Saving.
     void _schedule_save();
     void _setup_autosave();
+    // Saves when the desktop session or the system is about to end the program, so that an
+    // edit the debounce still holds is not lost with it.
+    void _setup_session_end();
     void _do_save();
     void force_sync();
     void open_settings();

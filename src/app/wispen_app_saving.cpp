@@ -1,5 +1,6 @@
-// The save cycle of the controller: when the notes reach the disk, the sync copy, the settings
-// dialog's result and the one-time restore from the sync folder.
+// The save cycle of the controller: when the notes reach the disk, the sync copy, the save when
+// the session or the system ends the program, the settings dialog's result and the one-time
+// restore from the sync folder.
 #include "app/wispen_app.h"
 
 #include "app/main_window.h"
@@ -7,12 +8,16 @@
 #include "dialogs/modal.h"
 #include "dialogs/settings_dialog.h"
 #include "note_window/note_window.h"
+#include "platform/platform.h"
 #include "storage/diagnostic.h"
 #include "storage/json_reading.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <exception>
@@ -61,6 +66,22 @@ void WispenApp::_setup_autosave() {
     // A hand-edited interval that is not a whole number of 5 to 3600 seconds runs the timer at
     // the default period rather than as fast as the event loop turns.
     _auto_timer->start(autosave_interval_ms(settings.value("sync_interval", Json(DEFAULT_SYNC_INTERVAL_S))));
+}
+
+void WispenApp::_setup_session_end() {
+    // A log-out or shutdown first asks every program to save its data (Qt's session request),
+    // then closes the windows and ends the loop without going through Quit. Saving on the
+    // request writes the notes while they are still shown.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { _do_save(); });
+    // The system may instead ask the process itself to end; that ends it as Quit does.
+    const int requests = platform::catch_end_requests();
+    if (requests < 0)
+        return;
+    auto* notifier = new QSocketNotifier(requests, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, requests] {
+        platform::take_end_requests(requests);
+        _quit();
+    });
 }
 
 void WispenApp::_do_save() {
