@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -144,12 +145,27 @@ void TestRecordCache::notes_created_moved_and_resized_before_the_first_save() {
 
 void TestRecordCache::edits_after_a_save_reach_the_file_data() {
     QTest::addColumn<QString>("edit");
-    for (const char* edit :
-         {"type in the title", "type in the text", "tick a checklist row", "type in a checklist row",
-          "add a checklist row", "remove a checklist row", "switch the mode", "drag by the header",
-          "resize by the grip", "hide with the close button", "hide all", "show all", "set a reminder",
-          "the reminder fires", "move while hidden", "resize while hidden", "title set without signals",
-          "text set without the editor's signals", "remove a note"})
+    for (const char* edit : {"type in the title",
+                             "type in the text",
+                             "tick a checklist row",
+                             "type in a checklist row",
+                             "add a checklist row",
+                             "remove a checklist row",
+                             "switch the mode",
+                             "drag by the header",
+                             "resize by the grip",
+                             "hide with the close button",
+                             "hide all",
+                             "show all",
+                             "set a reminder",
+                             "the reminder fires",
+                             "move while hidden",
+                             "resize while hidden",
+                             "title set without signals",
+                             "text set without the editor's signals",
+                             "remove a note",
+                             "undo then redo in the text across saves",
+                             "an input method composes text"})
         QTest::newRow(edit) << QString::fromLatin1(edit);
 }
 
@@ -217,6 +233,25 @@ void TestRecordCache::edits_after_a_save_reach_the_file() {
     } else if (edit == "text set without the editor's signals") {
         const QSignalBlocker quiet(note->_text);
         note->_text->setPlainText(QStringLiteral("quietly rewritten"));
+    } else if (edit == "undo then redo in the text across saves") {
+        // Each step brings back a text that some earlier save already wrote.
+        type_text(note->_text, QStringLiteral("Käse"));
+        app._do_save();
+        QTest::keyClick(note->_text, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(note->_text->toPlainText(), QStringLiteral("Milch\nBrot"));
+        app._do_save();
+        QCOMPARE(saved.notes_file(), before);
+        QTest::keyClick(note->_text, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(note->_text->toPlainText(), QStringLiteral("KäseMilch\nBrot"));
+    } else if (edit == "an input method composes text") {
+        // The composition shows in the text before it is committed; only the committed text is
+        // the note's.
+        QInputMethodEvent composing(QStringLiteral("にほん"), {});
+        QCoreApplication::sendEvent(note->_text, &composing);
+        QInputMethodEvent committed;
+        committed.setCommitString(QStringLiteral("日本"));
+        QCoreApplication::sendEvent(note->_text, &committed);
+        QCOMPARE(note->_text->toPlainText(), QStringLiteral("日本Milch\nBrot"));
     } else if (edit == "remove a note") {
         app._remove_note(hidden);
         process_deferred_deletes();
