@@ -161,6 +161,14 @@ void WispenApp::_announce_kept_files() {
 
 void WispenApp::_quit() {
     _do_save();
+    // Ending the process now would lose without a word what the file could not take; a full
+    // disk or a folder put right lets the next Quit save it.
+    if (_notes_unsaved && !_quit_anyway())
+        return;
+    _end_loop();
+}
+
+void WispenApp::_end_loop() {
     tray->hide();
     // QApplication::quit() would first ask every window to close and give up at the first that
     // refuses. The main window always refuses (closing it only hides it), so whether the

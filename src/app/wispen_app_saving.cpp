@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -41,6 +42,13 @@ QString sync_file_in(const QString& folder) {
 QString sync_failure_text(const QStringList& failures) {
     return QStringLiteral("Not everything could be written:\n\n%1\n\nYour notes are still open in Wispen, "
                           "which tries again at its next save.")
+        .arg(failures.join(QLatin1Char('\n')));
+}
+
+QString quit_failure_text(const QStringList& failures) {
+    return QStringLiteral(
+               "Not everything could be written:\n\n%1\n\nQuitting now loses the changes that were not "
+               "saved. Keep Wispen running, make room on the disk or mend the folder, and quit again.")
         .arg(failures.join(QLatin1Char('\n')));
 }
 
@@ -80,7 +88,9 @@ void WispenApp::_setup_session_end() {
     auto* notifier = new QSocketNotifier(requests, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this, requests] {
         platform::take_end_requests(requests);
-        _quit();
+        // Nobody may be there to answer a question: the session may be gone already.
+        _do_save();
+        _end_loop();
     });
 }
 
@@ -89,6 +99,7 @@ void WispenApp::_do_save() {
 
     QStringList failures;
     failures << storage.save_notes_text(notes_text);
+    _notes_unsaved = !failures.constLast().isEmpty();
 
     Json settings = storage.get_settings();
     settings["last_saved"] = iso_text(local_now()).toStdString();
@@ -126,6 +137,16 @@ void WispenApp::force_sync() {
                     QStringLiteral("Notes have been saved and synced successfully."), QMessageBox::Ok,
                     main_win.get());
     run_modal(box);
+}
+
+bool WispenApp::_quit_anyway() {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Notes Not Saved"),
+                    quit_failure_text(_save_failures), QMessageBox::Discard | QMessageBox::Cancel,
+                    main_win.get());
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("Quit Anyway"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Keep Running"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return run_modal(box) == QMessageBox::Discard;
 }
 
 void WispenApp::open_settings() {
