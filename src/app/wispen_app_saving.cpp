@@ -81,14 +81,14 @@ void WispenApp::_setup_session_end() {
     // then closes the windows and ends the loop without going through Quit. Saving on the
     // request writes the notes while they are still shown.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { _do_save(); });
-    // The system may instead ask the process itself to end; that ends it as Quit does.
+    // The system may instead ask the process itself to end; that saves and ends it as Quit
+    // does, but asks nothing: nobody may be there to answer, the session may be gone already.
     const int requests = platform::catch_end_requests();
     if (requests < 0)
         return;
     auto* notifier = new QSocketNotifier(requests, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this, requests] {
         platform::take_end_requests(requests);
-        // Nobody may be there to answer a question: the session may be gone already.
         _do_save();
         _end_loop();
     });
