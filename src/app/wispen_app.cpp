@@ -69,6 +69,7 @@ WispenApp::WispenApp() {
     _add_new_note_shortcut();
     _build_tray();
     _setup_autosave();
+    _setup_session_end();
     _setup_reminder_check();
     _load_saved_notes();
     if (notes.isEmpty())
@@ -160,6 +161,14 @@ void WispenApp::_announce_kept_files() {
 
 void WispenApp::_quit() {
     _do_save();
+    // Ending the process now would lose without a word what the file could not take; a full
+    // disk or a folder put right lets the next Quit save it.
+    if (_notes_unsaved && !_quit_anyway())
+        return;
+    _end_loop();
+}
+
+void WispenApp::_end_loop() {
     tray->hide();
     // QApplication::quit() would first ask every window to close and give up at the first that
     // refuses. The main window always refuses (closing it only hides it), so whether the

@@ -71,12 +71,18 @@ public:
     // Saving.
     void _schedule_save();
     void _setup_autosave();
+    // Saves when the desktop session or the system is about to end the program, so that an
+    // edit the debounce still holds is not lost with it.
+    void _setup_session_end();
     void _do_save();
     void force_sync();
     void open_settings();
     void _restore_backup_location();
     // What the last save sequence could not write, one text per file naming it and saying why.
     QStringList _save_failures;
+    // Whether the last save sequence could not write the notes file: the notes as they are now
+    // exist in this process alone.
+    bool _notes_unsaved = false;
 
     // Reminders.
     void _setup_reminder_check();
@@ -88,6 +94,10 @@ public:
     void _tray_activated(QSystemTrayIcon::ActivationReason reason);
     void _show_main();
     void _quit();
+    // Asked when Quit could not write the notes file; true when the user quits all the same.
+    bool _quit_anyway();
+    // Hides the tray icon and ends the event loop; the notes must be saved before.
+    void _end_loop();
     void _show_tray_message(const QString& title, const QString& text, int duration_ms);
     void _announce_kept_files();
 

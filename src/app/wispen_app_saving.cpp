@@ -1,5 +1,6 @@
-// The save cycle of the controller: when the notes reach the disk, the sync copy, the settings
-// dialog's result and the one-time restore from the sync folder.
+// The save cycle of the controller: when the notes reach the disk, the sync copy, the save when
+// the session or the system ends the program, the settings dialog's result and the one-time
+// restore from the sync folder.
 #include "app/wispen_app.h"
 
 #include "app/main_window.h"
@@ -7,12 +8,17 @@
 #include "dialogs/modal.h"
 #include "dialogs/settings_dialog.h"
 #include "note_window/note_window.h"
+#include "platform/platform.h"
 #include "storage/diagnostic.h"
 #include "storage/json_reading.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <exception>
@@ -36,6 +42,13 @@ QString sync_file_in(const QString& folder) {
 QString sync_failure_text(const QStringList& failures) {
     return QStringLiteral("Not everything could be written:\n\n%1\n\nYour notes are still open in Wispen, "
                           "which tries again at its next save.")
+        .arg(failures.join(QLatin1Char('\n')));
+}
+
+QString quit_failure_text(const QStringList& failures) {
+    return QStringLiteral(
+               "Not everything could be written:\n\n%1\n\nQuitting now loses the changes that were not "
+               "saved. Keep Wispen running, make room on the disk or mend the folder, and quit again.")
         .arg(failures.join(QLatin1Char('\n')));
 }
 
@@ -63,11 +76,30 @@ void WispenApp::_setup_autosave() {
     _auto_timer->start(autosave_interval_ms(settings.value("sync_interval", Json(DEFAULT_SYNC_INTERVAL_S))));
 }
 
+void WispenApp::_setup_session_end() {
+    // A log-out or shutdown first asks every program to save its data (Qt's session request),
+    // then closes the windows and ends the loop without going through Quit. Saving on the
+    // request writes the notes while they are still shown.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { _do_save(); });
+    // The system may instead ask the process itself to end; that saves and ends it as Quit
+    // does, but asks nothing: nobody may be there to answer, the session may be gone already.
+    const int requests = platform::catch_end_requests();
+    if (requests < 0)
+        return;
+    auto* notifier = new QSocketNotifier(requests, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, requests] {
+        platform::take_end_requests(requests);
+        _do_save();
+        _end_loop();
+    });
+}
+
 void WispenApp::_do_save() {
     const QByteArray notes_text = _record_cache.notes_file(notes);
 
     QStringList failures;
     failures << storage.save_notes_text(notes_text);
+    _notes_unsaved = !failures.constLast().isEmpty();
 
     Json settings = storage.get_settings();
     settings["last_saved"] = iso_text(local_now()).toStdString();
@@ -105,6 +137,16 @@ void WispenApp::force_sync() {
                     QStringLiteral("Notes have been saved and synced successfully."), QMessageBox::Ok,
                     main_win.get());
     run_modal(box);
+}
+
+bool WispenApp::_quit_anyway() {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Notes Not Saved"),
+                    quit_failure_text(_save_failures), QMessageBox::Discard | QMessageBox::Cancel,
+                    main_win.get());
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("Quit Anyway"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Keep Running"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return run_modal(box) == QMessageBox::Discard;
 }
 
 void WispenApp::open_settings() {

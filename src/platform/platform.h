@@ -58,4 +58,15 @@ std::string home_folder();
 // the process; does nothing where such a write never ends it.
 void ignore_broken_pipe();
 
+// Catches the system's requests to end the process: SIGTERM (a log-out, a shutdown, `kill`),
+// SIGHUP (the terminal it was started from has gone) and SIGINT (Ctrl+C there), each unless
+// it is ignored already. Instead of ending the process there and then, a request becomes a
+// byte to read on the returned descriptor, so that the program can save first; the next
+// request of the same kind ends it at once, as before. Returns -1 where the system asks only
+// through the desktop session, or when the descriptor cannot be made.
+int catch_end_requests();
+
+// Reads away the requests waiting on the descriptor that catch_end_requests gave.
+void take_end_requests(int descriptor);
+
 } // namespace platform

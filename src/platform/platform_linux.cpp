@@ -208,4 +208,47 @@ void ignore_broken_pipe() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+namespace {
+
+// Both ends are non-blocking: the handler must never wait for a reader, and taking the
+// requests stops when none is left.
+int end_request_pipe[2] = {-1, -1};
+
+void note_end_request(int) {
+    const int saved_errno = errno;
+    const char request = 1;
+    // A full pipe already holds a request the program has yet to take; one more adds nothing.
+    [[maybe_unused]] const ssize_t written = write(end_request_pipe[1], &request, 1);
+    errno = saved_errno;
+}
+
+} // namespace
+
+int catch_end_requests() {
+    if (end_request_pipe[0] < 0 && pipe2(end_request_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        end_request_pipe[0] = end_request_pipe[1] = -1;
+        return -1;
+    }
+    for (const int request : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction current {};
+        // Started under nohup, or by a shell that wants no interruptions, the program keeps
+        // ignoring what it was told to ignore.
+        if (sigaction(request, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction catching {};
+        catching.sa_handler = note_end_request;
+        sigemptyset(&catching.sa_mask);
+        // Caught once only: a program too busy to answer still ends at the second request.
+        catching.sa_flags = SA_RESTART | SA_RESETHAND;
+        sigaction(request, &catching, nullptr);
+    }
+    return end_request_pipe[0];
+}
+
+void take_end_requests(int descriptor) {
+    char requests[64];
+    while (read(descriptor, requests, sizeof requests) > 0) {
+    }
+}
+
 } // namespace platform

@@ -178,4 +178,12 @@ std::string home_folder() {
 // Writing to a pipe whose reader has gone fails with an error here; no signal ends the process.
 void ignore_broken_pipe() {}
 
+// A log-off or shutdown reaches a windowed program as a message to its windows, which Qt turns
+// into the session's request to save.
+int catch_end_requests() {
+    return -1;
+}
+
+void take_end_requests(int) {}
+
 } // namespace platform

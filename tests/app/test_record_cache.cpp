@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -112,6 +113,8 @@ private slots:
     void removing_notes_down_to_none_writes_an_empty_array();
     void a_new_window_at_a_removed_ones_address_is_laid_out_afresh();
     void the_same_unchanged_notes_in_another_order();
+    void a_file_changed_on_disk_is_written_again_data();
+    void a_file_changed_on_disk_is_written_again();
 };
 
 void TestRecordCache::first_save_writes_what_the_writer_makes() {
@@ -142,12 +145,27 @@ void TestRecordCache::notes_created_moved_and_resized_before_the_first_save() {
 
 void TestRecordCache::edits_after_a_save_reach_the_file_data() {
     QTest::addColumn<QString>("edit");
-    for (const char* edit :
-         {"type in the title", "type in the text", "tick a checklist row", "type in a checklist row",
-          "add a checklist row", "remove a checklist row", "switch the mode", "drag by the header",
-          "resize by the grip", "hide with the close button", "hide all", "show all", "set a reminder",
-          "the reminder fires", "move while hidden", "resize while hidden", "title set without signals",
-          "text set without the editor's signals", "remove a note"})
+    for (const char* edit : {"type in the title",
+                             "type in the text",
+                             "tick a checklist row",
+                             "type in a checklist row",
+                             "add a checklist row",
+                             "remove a checklist row",
+                             "switch the mode",
+                             "drag by the header",
+                             "resize by the grip",
+                             "hide with the close button",
+                             "hide all",
+                             "show all",
+                             "set a reminder",
+                             "the reminder fires",
+                             "move while hidden",
+                             "resize while hidden",
+                             "title set without signals",
+                             "text set without the editor's signals",
+                             "remove a note",
+                             "undo then redo in the text across saves",
+                             "an input method composes text"})
         QTest::newRow(edit) << QString::fromLatin1(edit);
 }
 
@@ -215,6 +233,25 @@ void TestRecordCache::edits_after_a_save_reach_the_file() {
     } else if (edit == "text set without the editor's signals") {
         const QSignalBlocker quiet(note->_text);
         note->_text->setPlainText(QStringLiteral("quietly rewritten"));
+    } else if (edit == "undo then redo in the text across saves") {
+        // Each step brings back a text that some earlier save already wrote.
+        type_text(note->_text, QStringLiteral("Käse"));
+        app._do_save();
+        QTest::keyClick(note->_text, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(note->_text->toPlainText(), QStringLiteral("Milch\nBrot"));
+        app._do_save();
+        QCOMPARE(saved.notes_file(), before);
+        QTest::keyClick(note->_text, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(note->_text->toPlainText(), QStringLiteral("KäseMilch\nBrot"));
+    } else if (edit == "an input method composes text") {
+        // The composition shows in the text before it is committed; only the committed text is
+        // the note's.
+        QInputMethodEvent composing(QStringLiteral("にほん"), {});
+        QCoreApplication::sendEvent(note->_text, &composing);
+        QInputMethodEvent committed;
+        committed.setCommitString(QStringLiteral("日本"));
+        QCoreApplication::sendEvent(note->_text, &committed);
+        QCOMPARE(note->_text->toPlainText(), QStringLiteral("日本Milch\nBrot"));
     } else if (edit == "remove a note") {
         app._remove_note(hidden);
         process_deferred_deletes();
@@ -269,6 +306,52 @@ void TestRecordCache::the_same_unchanged_notes_in_another_order() {
         records.push_back(note->to_dict());
     QCOMPARE(cache.notes_file(reversed), json_layout(records, TextForm::Utf8));
     QCOMPARE(cache.notes_file(notes), in_order);
+}
+
+void TestRecordCache::a_file_changed_on_disk_is_written_again_data() {
+    QTest::addColumn<QString>("change");
+    for (const char* change :
+         {"notes file deleted", "notes file edited by another program", "notes file emptied",
+          "sync copy deleted", "sync copy edited by another program", "the last write failed"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// Nothing changed in the notes since the last save, so the joined file is reused; what is on
+// disk may still have changed behind the program's back, and the next save must put the notes
+// back.
+void TestRecordCache::a_file_changed_on_disk_is_written_again() {
+    QFETCH(QString, change);
+    SavedApp saved;
+    WispenApp& app = *saved.app;
+    const QByteArray written = saved.notes_file();
+    QCOMPARE(written, reference_file(app));
+    const QString notes_path = saved.data.notes_file();
+    const QString sync_path = saved.data.sync_file();
+
+    if (change == "notes file deleted") {
+        QVERIFY(QFile::remove(notes_path));
+    } else if (change == "notes file edited by another program") {
+        QVERIFY(write_bytes(notes_path, QByteArray(written).replace("Einkaufsliste", "Shopping list")));
+    } else if (change == "notes file emptied") {
+        QVERIFY(write_bytes(notes_path, QByteArray()));
+    } else if (change == "sync copy deleted") {
+        QVERIFY(QFile::remove(sync_path));
+    } else if (change == "sync copy edited by another program") {
+        QVERIFY(write_bytes(sync_path, "[]"));
+    } else if (change == "the last write failed") {
+        // An edit whose save could not replace the file: a folder stood in its place.
+        type_text(note_with_id(app, TARGET_ID)->_title, QStringLiteral(" 🛒"));
+        QVERIFY(QFile::remove(notes_path));
+        QVERIFY(QDir().mkpath(notes_path));
+        app._do_save();
+        QVERIFY(!app._save_failures.isEmpty());
+        QVERIFY(QDir(notes_path).removeRecursively());
+    }
+
+    app._do_save();
+
+    QCOMPARE(saved.notes_file(), reference_file(app));
+    QCOMPARE(saved.sync_file(), saved.notes_file());
 }
 
 QTEST_MAIN(TestRecordCache)

@@ -4,9 +4,15 @@
 #include "dialogs/settings_dialog.h"
 #include "note_window/note_window.h"
 #include "storage/file_size_limit.h"
+#include "support/typing.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSessionManager>
+#include <QTextEdit>
+
+#include <csignal>
 
 namespace {
 
@@ -55,6 +61,9 @@ private slots:
     void accepted_settings_dialog_is_stored_and_retimes_the_autosave();
     void cancelled_settings_dialog_changes_nothing();
     void accepted_settings_with_bad_interval_keeps_a_sane_timer();
+    void logging_out_saves_the_edit_the_debounce_holds();
+    void the_system_asking_to_end_saves_then_quits_data();
+    void the_system_asking_to_end_saves_then_quits();
 };
 
 void TestSaveCycle::save_sequence_writes_notes_settings_and_sync_copy() {
@@ -349,6 +358,58 @@ void TestSaveCycle::accepted_settings_with_bad_interval_keeps_a_sane_timer() {
     app.open_settings();
     QVERIFY(app._auto_timer->interval() >= 5000);
     QVERIFY(app._auto_timer->isActive());
+}
+
+// The desktop asks every program to save before it logs the user out, and then closes the
+// windows; a keystroke a moment before must be in the file by then.
+void TestSaveCycle::logging_out_saves_the_edit_the_debounce_holds() {
+    AppDataDir data;
+    WispenApp app;
+    NoteWindow* note = app._create_note();
+    app._do_save();
+    type_text(note->_text, QStringLiteral("Zahnarzt 15:30 ✓"));
+    QVERIFY(app._save_timer->isActive());
+
+    auto* session = qGuiApp->findChild<QSessionManager*>();
+    QVERIFY(session);
+    emit qGuiApp->commitDataRequest(*session);
+
+    const Json saved = read_json(data.notes_file());
+    QCOMPARE(saved[0]["content"], Json("Zahnarzt 15:30 ✓"));
+    QCOMPARE(saved[0]["visible"], Json(true));
+}
+
+void TestSaveCycle::the_system_asking_to_end_saves_then_quits_data() {
+    QTest::addColumn<int>("request");
+    QTest::newRow("SIGTERM: log-out, shutdown, kill") << int(SIGTERM);
+    QTest::newRow("SIGHUP: the terminal closed") << int(SIGHUP);
+    QTest::newRow("SIGINT: Ctrl+C in the terminal") << int(SIGINT);
+}
+
+// A shutdown or `kill` must not take the last keystrokes with it: the program ends as Quit
+// ends it, saved and with status 0.
+void TestSaveCycle::the_system_asking_to_end_saves_then_quits() {
+    QFETCH(int, request);
+    // As a program started from the desktop has it, whatever the shell running the tests
+    // ignores.
+    std::signal(request, SIG_DFL);
+    AppDataDir data;
+    WispenApp app;
+    NoteWindow* note = app._create_note();
+    app._do_save();
+    type_text(note->_title, QStringLiteral("Überweisung"));
+    QVERIFY(app._save_timer->isActive());
+
+    QTimer::singleShot(0, &app, [request] { std::raise(request); });
+    // The loop ends only through the request; the guard timer turns a hang into a failure.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    QCOMPARE(read_json(data.notes_file())[0]["title"], Json("Überweisung"));
+    QVERIFY(!app.tray->isVisible());
 }
 
 QTEST_MAIN(TestSaveCycle)

@@ -5,9 +5,13 @@
 #include "dialogs/settings_dialog.h"
 #include "note_window/note_window.h"
 #include "support/raise_probe.h"
+#include "support/typing.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 
 namespace {
@@ -41,6 +45,8 @@ private slots:
     void quit_saves_hides_the_icon_and_ends();
     void ctrl_n_is_an_application_shortcut_of_the_main_window();
     void ctrl_n_reaches_the_new_note_operation();
+    void quit_that_cannot_save_the_notes_asks_first_data();
+    void quit_that_cannot_save_the_notes_asks_first();
 };
 
 void TestTray::icon_and_tooltip() {
@@ -220,6 +226,61 @@ void TestTray::ctrl_n_reaches_the_new_note_operation() {
     QCOMPARE(app.notes.size(), 1);
     QCOMPARE(app.notes.first()->bg_color.name(), QString::fromLatin1(CHOSEN_NEW_NOTE_COLOUR));
     QCOMPARE(app.notes.first()->opacity(), CHOSEN_NEW_NOTE_OPACITY);
+}
+
+void TestTray::quit_that_cannot_save_the_notes_asks_first_data() {
+    QTest::addColumn<QString>("unwritable");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("notes file, keep running") << "notes" << int(QMessageBox::Cancel) << true;
+    QTest::newRow("notes file, quit anyway") << "notes" << int(QMessageBox::Discard) << true;
+    // The notes themselves are safe; only the mirror is behind, as after any failed save.
+    QTest::newRow("only the sync copy") << "sync" << int(QMessageBox::Cancel) << false;
+}
+
+// On a full disk, or with the notes file's folder broken, the last edits exist only in the
+// running program: Quit must not end it without a word.
+void TestTray::quit_that_cannot_save_the_notes_asks_first() {
+    QFETCH(QString, unwritable);
+    QFETCH(int, answer);
+    QFETCH(bool, asks);
+    AppDataDir data;
+    QVERIFY(write_json(data.settings_file(), Json{{"sync_path", data.sync_dir().toStdString()}}));
+    WispenApp app;
+    NoteWindow* note = app._create_note();
+    app._do_save();
+    // A folder where the file belongs: no save can replace it.
+    const QString blocked = unwritable == "notes" ? data.notes_file() : data.sync_file();
+    QVERIFY(QFile::remove(blocked));
+    QVERIFY(QDir().mkpath(blocked));
+    type_text(note->_title, QStringLiteral("Steuererklärung"));
+
+    QStringList asked;
+    answer_dialogs(answer, [&asked, &data](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        QVERIFY(box);
+        asked << box->windowTitle();
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        QVERIFY2(box->text().contains(QDir::toNativeSeparators(data.notes_file())), qPrintable(box->text()));
+        QCOMPARE(box->button(QMessageBox::Discard)->text(), QStringLiteral("Quit Anyway"));
+        QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("Keep Running"));
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
+    });
+    {
+        StdoutCapture capture;
+        action_named(app, QStringLiteral("Quit"))->trigger();
+    }
+    QCOMPARE(asked, asks ? QStringList{QStringLiteral("Notes Not Saved")} : QStringList());
+    QCOMPARE(app.tray->isVisible(), answer == QMessageBox::Cancel && asks);
+    if (!app.tray->isVisible())
+        return;
+
+    // Room made: the next Quit saves the edit and ends without asking again.
+    QVERIFY(QDir(blocked).removeRecursively());
+    action_named(app, QStringLiteral("Quit"))->trigger();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(!app.tray->isVisible());
+    QCOMPARE(read_json(data.notes_file())[0]["title"], Json("Steuererklärung"));
 }
 
 QTEST_MAIN(TestTray)
