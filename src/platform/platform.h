@@ -38,11 +38,19 @@ struct FileStamp {
     std::uint64_t size = 0;
     std::int64_t modified = 0; // in the system's own units
     std::int64_t changed = 0;
+    // Whether the change time lay well in the past when the stamp was taken. File times move
+    // in steps of the system's clock, so a write in the same step as the last one can leave
+    // an equal stamp; a stamp taken when its change time was already older than that can not.
+    bool settled = false;
     bool operator==(const FileStamp& other) const {
         return volume == other.volume && file == other.file && size == other.size &&
                modified == other.modified && changed == other.changed;
     }
 };
+
+// How long after its last change a file's stamp counts as settled: many steps of any system's
+// file-time clock, and still far shorter than the time between two saves.
+constexpr std::int64_t SETTLED_AFTER_MS = 200;
 
 // The stamp of the file at `path`; false when there is no such file or it cannot be looked at.
 bool file_stamp(const std::string& path, FileStamp& stamp);

@@ -180,6 +180,10 @@ bool file_stamp(const std::string& path, FileStamp& stamp) {
     stamp.size = static_cast<std::uint64_t>(info.st_size);
     stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * NS_PER_S + info.st_mtim.tv_nsec;
     stamp.changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * NS_PER_S + info.st_ctim.tv_nsec;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t now_ns = static_cast<std::int64_t>(now.tv_sec) * NS_PER_S + now.tv_nsec;
+    stamp.settled = now_ns - stamp.changed > SETTLED_AFTER_MS * 1000000;
     return true;
 }
 

@@ -154,6 +154,11 @@ bool file_stamp(const std::string& path, FileStamp& stamp) {
     stamp.size = join(identity.nFileSizeHigh, identity.nFileSizeLow);
     stamp.modified = times.LastWriteTime.QuadPart;
     stamp.changed = times.ChangeTime.QuadPart;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    // File times count 100-nanosecond steps.
+    const auto now_units = static_cast<std::int64_t>(join(now.dwHighDateTime, now.dwLowDateTime));
+    stamp.settled = now_units - stamp.changed > SETTLED_AFTER_MS * 10000;
     return true;
 }
 

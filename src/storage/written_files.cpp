@@ -19,7 +19,7 @@ bool WrittenFiles::still_holds(const QString& path, const QByteArray& bytes) con
     if (found == _written.constEnd() || !same_bytes(found->bytes, bytes))
         return false;
     platform::FileStamp now;
-    return stamp_of(path, now) && now == found->stamp;
+    return found->stamp.settled && stamp_of(path, now) && now == found->stamp;
 }
 
 void WrittenFiles::remember(const QString& path, const QByteArray& bytes) {

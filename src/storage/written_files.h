@@ -14,8 +14,10 @@
 // nothing has touched it since, and a look at the stamp is enough.
 class WrittenFiles {
 public:
-    // Whether `path` still holds `bytes` because this program wrote exactly them there and
-    // nothing has written or replaced the file since. False tells nothing: read the file.
+    // Whether `path` still holds `bytes` because this program wrote or found exactly them
+    // there, and nothing has written or replaced the file since. False tells nothing: read the
+    // file. Right after a write the stamp cannot yet tell a write in the same clock step apart,
+    // so the first save after it still reads the file; the saves after that need not.
     bool still_holds(const QString& path, const QByteArray& bytes) const;
     // Records that `path` holds `bytes` now, as a write or a full comparison just found.
     void remember(const QString& path, const QByteArray& bytes);

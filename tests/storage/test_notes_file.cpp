@@ -4,6 +4,7 @@
 #include "support/stdout_capture.h"
 #include "unreadable_files.h"
 
+#include "platform/platform.h"
 #include "storage/storage.h"
 
 #include <QFileInfo>
@@ -239,6 +240,9 @@ void TestNotesFile::file_touched_behind_the_program_is_written_again() {
     const QString path = sandbox.data_file(Storage::NOTES_FILE);
     const Json notes = Json::array({full_record()});
     storage.save_notes(notes);
+    // A save well after the write finds the file as written and from then on trusts its stamp
+    // rather than reading it; that trust is what is tested here.
+    QTest::qWait(platform::SETTLED_AFTER_MS + 50);
     storage.save_notes(notes);
     const QByteArray written = read_bytes(path);
     QVERIFY(!written.isEmpty());
@@ -246,9 +250,6 @@ void TestNotesFile::file_touched_behind_the_program_is_written_again() {
     other.replace("line one", "LINE ONE");
     QCOMPARE(other.size(), written.size());
     QVERIFY(other != written);
-    // The system's clock for file times moves in steps of a few milliseconds; the other
-    // program comes in a later step, as any real one does.
-    QTest::qWait(30);
 
     if (how == QLatin1String("in place")) {
         const QDateTime modified = QFileInfo(path).lastModified();
