@@ -3,6 +3,7 @@
 #include "app/record_cache.h"
 #include "bench_support.h"
 #include "note_window/note_window.h"
+#include "platform/platform.h"
 #include "storage/atomic_write.h"
 
 #include <QLineEdit>
@@ -40,6 +41,10 @@ private slots:
         QFETCH(int, notes);
         BenchApp bench(notes);
         QVERIFY(bench.isValid());
+        bench.app->_do_save();
+        // Autosave ticks come many seconds apart: by the next one the file's stamp has settled,
+        // and that tick finds the file as written and trusts its stamp from then on.
+        QTest::qWait(platform::SETTLED_AFTER_MS + 50);
         bench.app->_do_save();
         QBENCHMARK {
             bench.app->_do_save();
