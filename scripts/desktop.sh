@@ -35,15 +35,16 @@ desktop_start() {
   trayer --edge bottom --align right --widthtype request --height 28 --SetDockType true \
     --transparent false --tint 0x202030 >/dev/null 2>&1 &
   DESKTOP_PIDS+=($!)
-  # The tray must own its selection before a program asks for it, or the program sees no tray.
-  local screen_tray="_NET_SYSTEM_TRAY_S0"
+  # The tray must own its selection before a program asks for it, or the program sees no tray;
+  # and the window manager must have announced what it supports, or activating a window (the
+  # tests' clicks and keys go to the active one) is refused.
   for _ in $(seq 50); do
-    if xprop -root >/dev/null 2>&1 && xdotool search --class trayer >/dev/null 2>&1; then
+    if xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW \
+      && xdotool search --class trayer >/dev/null 2>&1; then
       break
     fi
     sleep 0.1
   done
-  : "$screen_tray"
 }
 
 desktop_stop() {
