@@ -79,7 +79,7 @@ void check_kept_text(const Json& record, const Json& exported, const char* key, 
 // The text area stores lines, not line-end characters: whatever ended a line in the file
 // comes back as a line feed, which is how the notes file separates lines.
 std::string with_line_feeds(const std::string& text) {
-    QString lines = QString::fromStdString(text);
+    QString lines = stored_text(text);
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (const QChar end : {QChar(u'\r'), QChar(0x2028), QChar(0x2029)})
         lines.replace(end, QLatin1Char('\n'));

@@ -6,7 +6,7 @@ QString record_color(const Json& record, const QString& fallback) {
     const auto found = record.find("color");
     if (found == record.end() || !found->is_string())
         return fallback;
-    const QString color = QString::fromStdString(found->get<std::string>());
+    const QString color = stored_text(found->get_ref<const std::string&>());
     return is_rrggbb(color) ? color : fallback;
 }
 

@@ -31,7 +31,7 @@ QString existing_sync_folder(const Json& settings) {
     const auto found = settings.find("sync_path");
     if (found == settings.end() || !counts_as_true(*found) || !found->is_string())
         return QString();
-    const QString folder = QString::fromStdString(found->get<std::string>());
+    const QString folder = stored_text(found->get_ref<const std::string&>());
     return QFileInfo(folder).isDir() ? folder : QString();
 }
 

@@ -135,7 +135,7 @@ void SettingsDialog::_build_content() {
     };
     const Json* stored_path = _stored("sync_path");
     const QString sync_path = stored_path && stored_path->is_string()
-                                  ? QString::fromStdString(stored_path->get_ref<const std::string&>())
+                                  ? stored_text(stored_path->get_ref<const std::string&>())
                                   : QString();
 
     QVBoxLayout* layout = _build_card(SETTINGS_STYLE, QString(), QMargins(28, 24, 28, 24), 0, QSize(26, 26));

@@ -57,7 +57,7 @@ QString last_saved_text(const Json* last_saved) {
     if (!last_saved->is_string())
         return QStringLiteral("Unknown");
     const std::optional<LocalMoment> moment =
-        read_local_iso(QString::fromStdString(last_saved->get_ref<const std::string&>()));
+        read_local_iso(stored_text(last_saved->get_ref<const std::string&>()));
     return moment ? english_moment(*moment) : QStringLiteral("Unknown");
 }
 
@@ -75,7 +75,7 @@ QString number_field_text(const Json* value, const QString& fallback) {
                    : QString::number(number, 'g', 15);
     }
     if (value->is_string())
-        return QString::fromStdString(value->get_ref<const std::string&>());
+        return stored_text(value->get_ref<const std::string&>());
     return fallback;
 }
 

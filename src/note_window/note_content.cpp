@@ -27,7 +27,7 @@ bool NoteWindow::_shows_text() const {
 }
 
 QString NoteWindow::mode() const {
-    return _mode.is_string() ? QString::fromStdString(_mode.get<std::string>()) : QString();
+    return _mode.is_string() ? stored_text(_mode.get_ref<const std::string&>()) : QString();
 }
 
 void NoteWindow::_toggle_mode() {
@@ -101,7 +101,7 @@ QString checklist_lines(const Json& rows) {
     QStringList lines;
     for (const Json& row : rows) {
         const QString mark = row["checked"].get<bool>() ? QStringLiteral("✓ ") : QStringLiteral("○ ");
-        lines << mark + QString::fromStdString(row["text"].get<std::string>());
+        lines << mark + stored_text(row["text"].get_ref<const std::string&>());
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -37,7 +37,7 @@ std::optional<QString> text(const Json& record, const char* key) {
     const Json* value = field(record, key);
     if (!value || !value->is_string())
         return std::nullopt;
-    return QString::fromStdString(value->get<std::string>());
+    return stored_text(value->get_ref<const std::string&>());
 }
 
 std::optional<int> whole_number(const Json& record, const char* key) {

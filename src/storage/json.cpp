@@ -1,5 +1,7 @@
 #include "storage/json.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 
@@ -47,4 +49,9 @@ bool written_alike(const Json& a, const Json& b) {
     default:
         return a == b;
     }
+}
+
+QString stored_text(const std::string& utf8) {
+    QStringDecoder decode(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include <nlohmann/json.hpp>
+
+#include <string>
 
 // Records keep the key order they were read or built in, which both files depend on.
 using Json = nlohmann::ordered_json;
@@ -13,3 +17,7 @@ bool counts_as_true(const Json& value);
 // written "1", a real 1.0 "1.0") and equal, reals bit for bit (0.0 and -0.0 differ), members in
 // the same order. JSON's own equality calls 1 and 1.0 equal, which a file does not.
 bool written_alike(const Json& a, const Json& b);
+
+// A stored text as the user wrote it. Qt's usual UTF-8 decoding drops a leading U+FEFF as if it
+// marked the byte order, but inside a record it is the text's own first character.
+QString stored_text(const std::string& utf8);

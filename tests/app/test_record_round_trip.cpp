@@ -129,6 +129,12 @@ void TestRecordRoundTrip::stored_fields_are_written_back_data() {
         {"colour without its #", "color", R"("aabbcc")", R"("#3d2e6e")", true},
         {"colour empty", "color", R"("")", R"("#3d2e6e")", true},
         {"colour null", "color", "null", R"("#3d2e6e")", true},
+        // U+FEFF opens a text as its own first character, not as a byte-order mark.
+        {"title opening with U+FEFF", "title", R"("\ufeffEinkauf")", "\"\xEF\xBB\xBF" "Einkauf\"", true},
+        {"content opening with U+FEFF", "content", R"("\ufeffMilch")", "\"\xEF\xBB\xBF" "Milch\"", true},
+        {"reminder opening with U+FEFF", "reminder", R"("\ufeff2030-01-01 10:00:00")",
+         "\"\xEF\xBB\xBF" "2030-01-01 10:00:00\"", true},
+        {"mode opening with U+FEFF", "mode", R"("\ufefftext")", "\"\xEF\xBB\xBF" "text\"", false},
     };
     for (const char* source : {"notes file", "sync copy"}) {
         for (const Case& row : cases)
