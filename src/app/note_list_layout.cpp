@@ -22,7 +22,11 @@ void NoteListLayout::insertWidget(int index, QWidget* widget) {
 
 void NoteListLayout::replace_widget_at(int index, QWidget* widget) {
     addChildWidget(widget);
-    delete _items.at(index);
+    const QLayoutItem* old = _items.at(index);
+    const QSize old_hint = old->sizeHint();
+    const QSize old_minimum = old->minimumSize();
+    const bool old_empty = old->isEmpty();
+    delete old;
     _items[index] = new QWidgetItemV2(widget);
     const QRect place = _placed.at(index);
     if (!place.isValid()) {
@@ -31,14 +35,24 @@ void NoteListLayout::replace_widget_at(int index, QWidget* widget) {
         return;
     }
     widget->setGeometry(place);
-    _showing_in_place = true;
+    _quiet = true;
     widget->show();
-    _showing_in_place = false;
-    // The sums may differ in width; they are made again when next asked for.
-    _hint.reset();
-    _minimum.reset();
-    if (_items.at(index)->sizeHint().height() != place.height())
+    _quiet = false;
+    const QLayoutItem* item = _items.at(index);
+    // The sums over all rows stay right while the new row asks for what the old one did, as a
+    // row does after a keystroke in its title; made again, they would ask every row.
+    if (item->sizeHint() != old_hint || item->minimumSize() != old_minimum || item->isEmpty() != old_empty) {
+        _hint.reset();
+        _minimum.reset();
+    }
+    if (item->sizeHint().height() != place.height())
         invalidate();
+}
+
+void NoteListLayout::hide_left_row(QWidget* widget) {
+    _quiet = true;
+    widget->hide();
+    _quiet = false;
 }
 
 void NoteListLayout::addItem(QLayoutItem* item) {
@@ -95,7 +109,7 @@ QSize NoteListLayout::minimumSize() const {
 }
 
 void NoteListLayout::invalidate() {
-    if (_showing_in_place)
+    if (_quiet)
         return;
     _hint.reset();
     _minimum.reset();

@@ -23,6 +23,9 @@ public:
     // there leaves the layout (but not its parent). When the new row is as tall as the old one,
     // nothing else moves and the list is not laid out again.
     void replace_widget_at(int index, QWidget* widget);
+    // Hides a row that has left the list. Qt lays a parent's layout out again whenever any of
+    // its children is hidden, which would ask every row for its size for nothing.
+    void hide_left_row(QWidget* widget);
 
     void addItem(QLayoutItem* item) override;
     int count() const override;
@@ -45,7 +48,8 @@ private:
     // after a row changed.
     mutable std::optional<QSize> _hint;
     mutable std::optional<QSize> _minimum;
-    // Set while a row is shown at the place of the row it replaces: showing a widget asks its
-    // parent's layout to run again at once, which would ask every row for its size.
-    bool _showing_in_place = false;
+    // Set while a row is shown at the place of the row it replaces, or a row that left is
+    // hidden: showing or hiding a widget asks its parent's layout to run again, which would ask
+    // every row for its size.
+    bool _quiet = false;
 };

@@ -152,7 +152,7 @@ void NoteRows::_let_go(QWidget* row, const QWidget* replacement) {
     }
     // The update usually runs inside the click handler of a button on this very row, so the
     // row may only go once that handler has returned.
-    row->hide();
+    _list->hide_left_row(row);
     row->deleteLater();
 }
 

@@ -52,7 +52,7 @@ private:
     void _insert_row(int index, NoteWindow* note);
     void _replace_row(int index, NoteWindow* note);
     void _drop_row(int index);
-    static void _let_go(QWidget* row, const QWidget* replacement);
+    void _let_go(QWidget* row, const QWidget* replacement);
 
     QWidget* _parent;
     NoteListLayout* _list;

@@ -93,5 +93,21 @@ inline QString list_difference(const MainWindow& window, const QList<NoteWindow*
         if (window.rows().note_at(i) != notes.at(i))
             return QStringLiteral("row %1 acts on another note").arg(i);
     }
+    // The list keeps its sums over the rows between updates; they must be what a walk over the
+    // rows as they are now gives.
+    NoteListLayout* list = window._notes_list;
+    const QSize kept_hint = list->sizeHint();
+    const QSize kept_minimum = list->minimumSize();
+    list->invalidate();
+    if (list->sizeHint() != kept_hint || list->minimumSize() != kept_minimum)
+        return QStringLiteral("the list's kept size %1x%2 (at least %3x%4) instead of %5x%6 (at least %7x%8)")
+            .arg(kept_hint.width())
+            .arg(kept_hint.height())
+            .arg(kept_minimum.width())
+            .arg(kept_minimum.height())
+            .arg(list->sizeHint().width())
+            .arg(list->sizeHint().height())
+            .arg(list->minimumSize().width())
+            .arg(list->minimumSize().height());
     return QString();
 }
