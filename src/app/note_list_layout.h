@@ -13,10 +13,23 @@
 // asks for a new size, which made a keystroke in a title cost more with every note. Here a
 // row whose place did not change is not touched again, so the cost of an update stays with
 // the rows that really moved.
+//
+// The rows are not children of the list's widget but of bands, plain widgets of BAND_ROWS
+// consecutive rows each. Qt paints a widget by going through its children one by one, and after
+// a child was shown or hidden it goes through all of them again to learn what they cover; with
+// every row a child of one widget, replacing one row cost a walk over a thousand. A row is made
+// inside the band it belongs to (`band_for`), so it takes the window's style sheet only once.
+// A row leaves the list through `takeAt` or `removeWidget` only: the list's own widget, which
+// Qt would tell of a child deleted, is not a row's parent.
 class NoteListLayout : public QLayout {
 public:
+    static constexpr int BAND_ROWS = 32;
+
     explicit NoteListLayout(QWidget* parent = nullptr);
     ~NoteListLayout() override;
+
+    // The widget that a row put at `index` is to be made in.
+    QWidget* band_for(int index);
 
     void insertWidget(int index, QWidget* widget);
     // Puts `widget`, shown, where the row at `index` is, at that row's place; the row that was
@@ -38,12 +51,26 @@ public:
     void setGeometry(const QRect& rect) override;
     void invalidate() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QSize _total(QSize (QLayoutItem::*size_of)() const) const;
+    // Moves the rows from `index` on into the bands their places name, after rows were put in
+    // or taken out before them.
+    void _settle_bands(int index);
+    // Gives `widget` the band of the row at `index`; whether it had to move.
+    bool _move_into_band(QWidget* widget, int index);
+    bool _band_rows_changed(QObject* band) const;
 
     QList<QLayoutItem*> _items;
-    // Where each row was last put, in the order of _items.
+    // Where each row was last put, in its band, in the order of _items; an invalid rect for a
+    // row not placed since it came into its band.
     QList<QRect> _placed;
+    // What each row asked for when it was last placed: a band's rows tell of a new size only
+    // to the band, which has no layout of its own.
+    QList<QSize> _asked;
+    QList<QWidget*> _bands;
     // The sums over all rows, asked for several times in each layout pass; made again only
     // after a row changed.
     mutable std::optional<QSize> _hint;

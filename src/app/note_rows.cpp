@@ -40,8 +40,8 @@ QPushButton* make_row_button(const QString& symbol, const QString& object_name, 
 
 } // namespace
 
-NoteRows::NoteRows(QWidget* parent, NoteListLayout* list, NoteAction on_focus, NoteAction on_delete)
-    : _parent(parent), _list(list), _on_focus(std::move(on_focus)), _on_delete(std::move(on_delete)) {}
+NoteRows::NoteRows(NoteListLayout* list, NoteAction on_focus, NoteAction on_delete)
+    : _list(list), _on_focus(std::move(on_focus)), _on_delete(std::move(on_delete)) {}
 
 bool NoteRows::_shows(const Row& row, const NoteWindow* note) {
     return row.note == note && row.visible == note->isVisible() && row.color == note->bg_color &&
@@ -108,7 +108,7 @@ void NoteRows::update_after_change(const QList<NoteWindow*>& notes, const NoteWi
 }
 
 void NoteRows::_insert_row(int index, NoteWindow* note) {
-    Row row = _build_row(note);
+    Row row = _build_row(note, _list->band_for(index));
     _list->insertWidget(index, row.widget);
     // The layout would show the row only from the event loop, and until then leave it out of
     // the list's height: the scroll area would shrink its range and lose its place.
@@ -119,7 +119,7 @@ void NoteRows::_insert_row(int index, NoteWindow* note) {
 void NoteRows::_replace_row(int index, NoteWindow* note) {
     // The new row takes the old one's place in the layout, so the rows below it stay where
     // they are unless its height differs.
-    Row row = _build_row(note);
+    Row row = _build_row(note, _list->band_for(index));
     QWidget* old = _rows[index].widget;
     _list->replace_widget_at(index, row.widget);
     _rows[index] = row;
@@ -156,7 +156,7 @@ void NoteRows::_let_go(QWidget* row, const QWidget* replacement) {
     row->deleteLater();
 }
 
-NoteRows::Row NoteRows::_build_row(NoteWindow* note) const {
+NoteRows::Row NoteRows::_build_row(NoteWindow* note, QWidget* parent) const {
     Row shown;
     shown.note = note;
     shown.visible = note->isVisible();
@@ -165,7 +165,7 @@ NoteRows::Row NoteRows::_build_row(NoteWindow* note) const {
 
     // Each widget is made inside its final parent, so it takes the window's style sheet once
     // instead of again at every reparenting.
-    auto* row = new QWidget(_parent);
+    auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("note_row"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 6, 10, 6);

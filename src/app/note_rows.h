@@ -22,9 +22,9 @@ class NoteRows {
 public:
     using NoteAction = std::function<void(NoteWindow*)>;
 
-    // Rows go into `list`, the layout of `parent`; a click on a row's ↗ or – calls `on_focus`
-    // or `on_delete` with that row's note.
-    NoteRows(QWidget* parent, NoteListLayout* list, NoteAction on_focus, NoteAction on_delete);
+    // Rows go into `list`; a click on a row's ↗ or – calls `on_focus` or `on_delete` with that
+    // row's note.
+    NoteRows(NoteListLayout* list, NoteAction on_focus, NoteAction on_delete);
 
     // Makes the rows show `notes`, in that order.
     void update(const QList<NoteWindow*>& notes);
@@ -48,13 +48,12 @@ private:
     };
 
     static bool _shows(const Row& row, const NoteWindow* note);
-    Row _build_row(NoteWindow* note) const;
+    Row _build_row(NoteWindow* note, QWidget* parent) const;
     void _insert_row(int index, NoteWindow* note);
     void _replace_row(int index, NoteWindow* note);
     void _drop_row(int index);
     void _let_go(QWidget* row, const QWidget* replacement);
 
-    QWidget* _parent;
     NoteListLayout* _list;
     NoteAction _on_focus;
     NoteAction _on_delete;

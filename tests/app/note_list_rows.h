@@ -93,9 +93,33 @@ inline QString list_difference(const MainWindow& window, const QList<NoteWindow*
         if (window.rows().note_at(i) != notes.at(i))
             return QStringLiteral("row %1 acts on another note").arg(i);
     }
+    // Each row lies where a list laid out afresh would put it: below the row before, across
+    // the list's width, whichever band holds it, once the layout pass an update asks for ran.
+    NoteListLayout* list = window._notes_list;
+    list->activate();
+    const QWidget* content = window._scroll_content;
+    const QRect area = content->rect().marginsRemoved(list->contentsMargins());
+    int top = area.top();
+    for (int i = 0; i < kept.size(); ++i) {
+        const QWidget* row = kept.at(i);
+        const QRect place(row->mapTo(content, QPoint(0, 0)), row->size());
+        const QRect wanted(area.left(), top, area.width(), list->itemAt(i)->sizeHint().height());
+        if (!row->isVisibleTo(content) || place != wanted)
+            return QStringLiteral("row %1 at %2,%3 %4x%5%6 instead of %7,%8 %9x%10")
+                .arg(i)
+                .arg(place.x())
+                .arg(place.y())
+                .arg(place.width())
+                .arg(place.height())
+                .arg(row->isVisibleTo(content) ? QString() : QStringLiteral(" (hidden)"))
+                .arg(wanted.x())
+                .arg(wanted.y())
+                .arg(wanted.width())
+                .arg(wanted.height());
+        top += wanted.height() + list->spacing();
+    }
     // The list keeps its sums over the rows between updates; they must be what a walk over the
     // rows as they are now gives.
-    NoteListLayout* list = window._notes_list;
     const QSize kept_hint = list->sizeHint();
     const QSize kept_minimum = list->minimumSize();
     list->invalidate();

@@ -85,29 +85,43 @@ private slots:
     void scroll_position_stays();
     void a_replaced_row_moves_the_rows_below_by_its_change_in_height_data();
     void a_replaced_row_moves_the_rows_below_by_its_change_in_height();
+    void a_row_that_changes_its_height_moves_the_rows_below();
 };
 
 void TestNoteListUpdates::list_equals_a_fresh_list_data() {
+    QTest::addColumn<int>("more_notes");
     QTest::addColumn<QString>("steps");
-    QTest::newRow("create") << "create create";
-    QTest::newRow("type in titles") << "title:0 title:2 title:2 erase-title:1 title:4";
-    QTest::newRow("type in a text") << "text:1 text:1";
-    QTest::newRow("close, then show from the row") << "close:1 row-show:1 close:0 close:2 row-show:2";
-    QTest::newRow("remove the middle note") << "remove-middle remove-middle";
-    QTest::newRow("remove from its own row") << "row-delete:0 row-delete:2 row-delete:2";
-    QTest::newRow("show all, hide all") << "hide-all show-all hide-all close:0 show-all";
+    QTest::newRow("create") << 0 << "create create";
+    QTest::newRow("type in titles") << 0 << "title:0 title:2 title:2 erase-title:1 title:4";
+    QTest::newRow("type in a text") << 0 << "text:1 text:1";
+    QTest::newRow("close, then show from the row") << 0 << "close:1 row-show:1 close:0 close:2 row-show:2";
+    QTest::newRow("remove the middle note") << 0 << "remove-middle remove-middle";
+    QTest::newRow("remove from its own row") << 0 << "row-delete:0 row-delete:2 row-delete:2";
+    QTest::newRow("show all, hide all") << 0 << "hide-all show-all hide-all close:0 show-all";
     // Rows 1 and 2 carry the same title; only the note behind each row tells them apart.
-    QTest::newRow("equal titles") << "row-delete:1 title:1 close:1 row-show:1 create row-delete:2";
-    QTest::newRow("everything") << "title:3 create close:5 remove-middle row-show:0 hide-all text:2 "
+    QTest::newRow("equal titles") << 0 << "row-delete:1 title:1 close:1 row-show:1 create row-delete:2";
+    QTest::newRow("everything") << 0
+                                << "title:3 create close:5 remove-middle row-show:0 hide-all text:2 "
                                    "row-delete:4 show-all erase-title:0 create row-delete:0";
+    // Enough notes for several bands of rows: every removal before a band's edge moves a row
+    // from one band into the one before it.
+    QTest::newRow("many notes") << 2 * NoteListLayout::BAND_ROWS + 5
+                                << "row-delete:0 title:40 remove-middle close:31 row-show:31 title:32 "
+                                   "row-delete:63 create hide-all show-all title:66 row-delete:32";
 }
 
 void TestNoteListUpdates::list_equals_a_fresh_list() {
+    QFETCH(int, more_notes);
     QFETCH(QString, steps);
     AppDataDir data;
     WispenApp app;
     load_notes(app, {{"alpha", true}, {"same", true}, {"same", false}, {"delta", true}, {"", false}});
+    for (int i = 0; i < more_notes; ++i) {
+        const Json record{{"title", "note " + std::to_string(i)}};
+        app._create_note(QString(), 0.92, &record);
+    }
     QCoreApplication::processEvents();
+    QVERIFY(app.main_win->_scroll_content->isVisible());
 
     for (const QString& step : steps.split(QLatin1Char(' '))) {
         run_step(app, step);
@@ -232,6 +246,33 @@ void TestNoteListUpdates::a_replaced_row_moves_the_rows_below_by_its_change_in_h
     QCOMPARE(replacement->geometry(), QRect(0, 36, 200, new_height));
     QCOMPARE(rows.at(2)->y(), 36 + new_height + 6);
     QCOMPARE(layout->sizeHint().height(), 30 + new_height + 30 + 2 * 6);
+}
+
+void TestNoteListUpdates::a_row_that_changes_its_height_moves_the_rows_below() {
+    QWidget list;
+    auto* layout = new NoteListLayout(&list);
+    layout->setSpacing(6);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QList<QWidget*> rows;
+    // Rows in three bands, so that the change is told to a band and not to the list itself.
+    const int count = 2 * NoteListLayout::BAND_ROWS + 2;
+    for (int i = 0; i < count; ++i) {
+        auto* row = new QWidget(&list);
+        row->setFixedHeight(10);
+        layout->insertWidget(i, row);
+        rows.append(row);
+    }
+    list.resize(200, 2000);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    const int grown = NoteListLayout::BAND_ROWS + 3;
+    rows.at(grown)->setFixedHeight(40);
+
+    QCOMPARE(rows.at(grown)->height(), 40);
+    QTRY_COMPARE(rows.at(grown + 1)->mapTo(&list, QPoint(0, 0)).y(), grown * 16 + 40 + 6);
+    QCOMPARE(rows.last()->mapTo(&list, QPoint(0, 0)).y(), (count - 1) * 16 + 30);
+    QCOMPARE(layout->sizeHint().height(), count * 16 - 6 + 30);
 }
 
 QTEST_MAIN(TestNoteListUpdates)
