@@ -9,8 +9,8 @@
 NoteListLayout::NoteListLayout(QWidget* parent) : QLayout(parent) {}
 
 NoteListLayout::~NoteListLayout() {
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
+    // Not through takeAt, which would move every later row into the band before its own.
+    qDeleteAll(_items);
 }
 
 QWidget* NoteListLayout::band_for(int index) {

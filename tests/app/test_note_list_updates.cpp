@@ -57,17 +57,19 @@ void run_step(WispenApp& app, const QString& step) {
         QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
 }
 
-// Counts the moves of some widgets, however briefly they moved.
-struct MoveCounter : QObject {
-    explicit MoveCounter(const QList<QWidget*>& widgets) {
+// Counts the events of one type that some widgets receive: their moves, however briefly they
+// moved, or their changes of parent.
+struct EventCounter : QObject {
+    EventCounter(const QList<QWidget*>& widgets, QEvent::Type type) : type(type) {
         for (QWidget* widget : widgets)
             widget->installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Move)
+        if (event->type() == type)
             ++count;
         return false;
     }
+    QEvent::Type type;
     int count = 0;
 };
 
@@ -86,6 +88,7 @@ private slots:
     void a_replaced_row_moves_the_rows_below_by_its_change_in_height_data();
     void a_replaced_row_moves_the_rows_below_by_its_change_in_height();
     void a_row_that_changes_its_height_moves_the_rows_below();
+    void a_list_that_goes_moves_no_row();
 };
 
 void TestNoteListUpdates::list_equals_a_fresh_list_data() {
@@ -154,7 +157,7 @@ void TestNoteListUpdates::typing_in_a_title_replaces_one_row() {
     const QRect place = before.at(1)->geometry();
     // The new row takes the old one's place: the rows below it never shift, not even for a
     // moment, which on screen would be a flicker of the whole list.
-    MoveCounter moves_below({before.at(2), before.at(3)});
+    EventCounter moves_below({before.at(2), before.at(3)}, QEvent::Move);
 
     QTest::keyClick(app.notes.at(1)->_title, Qt::Key_End);
     QTest::keyClick(app.notes.at(1)->_title, Qt::Key_S);
@@ -273,6 +276,23 @@ void TestNoteListUpdates::a_row_that_changes_its_height_moves_the_rows_below() {
     QTRY_COMPARE(rows.at(grown + 1)->mapTo(&list, QPoint(0, 0)).y(), grown * 16 + 40 + 6);
     QCOMPARE(rows.last()->mapTo(&list, QPoint(0, 0)).y(), (count - 1) * 16 + 30);
     QCOMPARE(layout->sizeHint().height(), count * 16 - 6 + 30);
+}
+
+// A window with a thousand notes closes its list at the end of every session: taking the rows
+// out one by one from the top would move rows from band to band a thousand times over.
+void TestNoteListUpdates::a_list_that_goes_moves_no_row() {
+    QWidget list;
+    auto* layout = new NoteListLayout(&list);
+    QList<QWidget*> rows;
+    for (int i = 0; i < 3 * NoteListLayout::BAND_ROWS; ++i) {
+        rows.append(new QWidget(layout->band_for(i)));
+        layout->insertWidget(i, rows.last());
+    }
+    EventCounter moves_between_bands(rows, QEvent::ParentChange);
+
+    delete layout;
+
+    QCOMPARE(moves_between_bands.count, 0);
 }
 
 QTEST_MAIN(TestNoteListUpdates)
