@@ -4,6 +4,9 @@
 # stopped by `desktop_stop` (installed as an EXIT trap by desktop_start).
 
 DESKTOP_PIDS=()
+# The command line of each client, at its process's place in DESKTOP_PIDS, so that it can be
+# started again.
+_DESKTOP_CLIENTS=()
 
 desktop_available() {
   command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v trayer >/dev/null \
@@ -30,21 +33,41 @@ desktop_start() {
   export DISPLAY=":$display"
   trap desktop_stop EXIT
 
-  openbox >/dev/null 2>&1 &
-  DESKTOP_PIDS+=($!)
-  trayer --edge bottom --align right --widthtype request --height 28 --SetDockType true \
-    --transparent false --tint 0x202030 >/dev/null 2>&1 &
-  DESKTOP_PIDS+=($!)
+  # A client can fail to open a display that has only just come up ("cannot open display" under
+  # load), so one that ends before the desktop is ready is started again.
+  _desktop_client openbox
+  _desktop_client trayer --edge bottom --align right --widthtype request --height 28 \
+    --SetDockType true --transparent false --tint 0x202030
   # The tray must own its selection before a program asks for it, or the program sees no tray;
   # and the window manager must have announced what it supports, or activating a window (the
   # tests' clicks and keys go to the active one) is refused.
-  for _ in $(seq 50); do
+  local i
+  for _ in $(seq 150); do
     if xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW \
       && xdotool search --class trayer >/dev/null 2>&1; then
-      break
+      return 0
     fi
+    for i in "${!_DESKTOP_CLIENTS[@]}"; do
+      kill -0 "${DESKTOP_PIDS[$i]}" 2>/dev/null || _desktop_client_restart "$i"
+    done
     sleep 0.1
   done
+  echo "the window manager or the tray did not start on $DISPLAY" >&2
+  return 1
+}
+
+_desktop_client() {
+  "$@" >/dev/null 2>&1 &
+  DESKTOP_PIDS+=($!)
+  _DESKTOP_CLIENTS[$((${#DESKTOP_PIDS[@]} - 1))]="$*"
+}
+
+_desktop_client_restart() {
+  local i=$1
+  wait "${DESKTOP_PIDS[$i]}" 2>/dev/null
+  # shellcheck disable=SC2086 # the command line was kept as words without spaces inside them
+  ${_DESKTOP_CLIENTS[$i]} >/dev/null 2>&1 &
+  DESKTOP_PIDS[i]=$!
 }
 
 desktop_stop() {
@@ -57,6 +80,7 @@ desktop_stop() {
     wait "$pid" 2>/dev/null
   done
   DESKTOP_PIDS=()
+  _DESKTOP_CLIENTS=()
 }
 
 # Runs a command on a fresh desktop when this file is executed instead of sourced.
