@@ -80,7 +80,7 @@ void NoteRows::update(const QList<NoteWindow*>& notes) {
         const bool row_wanted_later = row_note && later != wanted_at.constEnd() && later.value() > index;
         if (row_note == note) {
             // The note's row shows something else: a new title, hidden or shown.
-            _replace_row(index, note);
+            _renew_row(index, note);
             ++index;
         } else if (row_wanted_later) {
             // A note was put before this row.
@@ -104,7 +104,20 @@ void NoteRows::update_after_change(const QList<NoteWindow*>& notes, const NoteWi
     }
     const qsizetype index = notes.indexOf(changed);
     if (index >= 0 && !_shows(_rows[index], changed))
-        _replace_row(static_cast<int>(index), notes.at(index));
+        _renew_row(static_cast<int>(index), notes.at(index));
+}
+
+void NoteRows::_renew_row(int index, NoteWindow* note) {
+    Row& row = _rows[index];
+    if (row.visible != note->isVisible() || row.color != note->bg_color) {
+        _replace_row(index, note);
+        return;
+    }
+    // A keystroke in a title changes the row's title and nothing else, so the label takes the
+    // new text in place: building a row of five styled widgets at every keystroke was most of
+    // what a title keystroke cost.
+    row.title = note->_title->text();
+    row.title_label->setText(row_title(row.title));
 }
 
 void NoteRows::_insert_row(int index, NoteWindow* note) {
@@ -187,6 +200,7 @@ NoteRows::Row NoteRows::_build_row(NoteWindow* note, QWidget* parent) const {
     // list's edge rather than pushing the badge and the buttons out of sight.
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(title, 1);
+    shown.title_label = title;
 
     if (!shown.visible) {
         auto* badge = new QLabel(QStringLiteral("hidden"), row);

@@ -10,14 +10,15 @@
 
 class NoteWindow;
 class NoteListLayout;
+class QLabel;
 class QWidget;
 
 // The rows of the main window's note list, one per note, kept in step with the notes.
 //
 // Every keystroke and every drag step of any note asks for the list again, so an update keeps
 // each row whose note, place and shown state are unchanged and builds only the rows that
-// differ; a keystroke in a note's text touches no row at all. What a row shows is always read
-// from its note at the moment of the update.
+// differ; a keystroke in a note's text touches no row at all, and one in its title only that
+// row's title. What a row shows is always read from its note at the moment of the update.
 class NoteRows {
 public:
     using NoteAction = std::function<void(NoteWindow*)>;
@@ -31,7 +32,7 @@ public:
 
     // The same after `changed` reported a change of its own (a keystroke, a drag step): when
     // `notes` are the notes of the last update, no other row can have changed, so only that
-    // note's row is compared and, if it differs, replaced.
+    // note's row is compared and, if it differs, renewed.
     void update_after_change(const QList<NoteWindow*>& notes, const NoteWindow* changed);
 
     // The note whose ↗ and – the row at `index` acts on; null once that note is gone.
@@ -42,6 +43,7 @@ private:
     struct Row {
         QPointer<NoteWindow> note;
         QWidget* widget = nullptr;
+        QLabel* title_label = nullptr;
         bool visible = false;
         QColor color;
         QString title;
@@ -50,6 +52,7 @@ private:
     static bool _shows(const Row& row, const NoteWindow* note);
     Row _build_row(NoteWindow* note, QWidget* parent) const;
     void _insert_row(int index, NoteWindow* note);
+    void _renew_row(int index, NoteWindow* note);
     void _replace_row(int index, NoteWindow* note);
     void _drop_row(int index);
     void _let_go(QWidget* row, const QWidget* replacement);

@@ -82,7 +82,7 @@ private slots:
     void list_equals_a_fresh_list_data();
     void list_equals_a_fresh_list();
     void typing_in_a_text_keeps_every_row();
-    void typing_in_a_title_replaces_one_row();
+    void typing_in_a_title_changes_only_its_rows_title();
     void scroll_position_stays_data();
     void scroll_position_stays();
     void a_replaced_row_moves_the_rows_below_by_its_change_in_height_data();
@@ -148,30 +148,32 @@ void TestNoteListUpdates::typing_in_a_text_keeps_every_row() {
     QCOMPARE(rows_of(*app.main_win), before);
 }
 
-void TestNoteListUpdates::typing_in_a_title_replaces_one_row() {
+void TestNoteListUpdates::typing_in_a_title_changes_only_its_rows_title() {
     AppDataDir data;
     WispenApp app;
     load_notes(app, {{"one", true}, {"two", true}, {"three", true}, {"four", true}});
     QCoreApplication::processEvents();
     const QList<QWidget*> before = rows_of(*app.main_win);
-    const QRect place = before.at(1)->geometry();
-    // The new row takes the old one's place: the rows below it never shift, not even for a
-    // moment, which on screen would be a flicker of the whole list.
+    QList<QRect> places;
+    for (QWidget* row : before)
+        places.append(row->geometry());
+    // The row keeps its place: the rows below it never shift, not even for a moment, which on
+    // screen would be a flicker of the whole list; and no widget is built for a keystroke.
     EventCounter moves_below({before.at(2), before.at(3)}, QEvent::Move);
+    EventCounter widgets_built({before.at(1)}, QEvent::ChildAdded);
 
     QTest::keyClick(app.notes.at(1)->_title, Qt::Key_End);
-    QTest::keyClick(app.notes.at(1)->_title, Qt::Key_S);
+    type_text(app.notes.at(1)->_title, QStringLiteral("s \u65e5\u672c"));
     QCoreApplication::processEvents();
 
     const QList<QWidget*> after = rows_of(*app.main_win);
-    QCOMPARE(after.size(), 4);
-    QCOMPARE(after.at(0), before.at(0));
-    QVERIFY(after.at(1) != before.at(1));
-    QCOMPARE(after.at(2), before.at(2));
-    QCOMPARE(after.at(3), before.at(3));
-    QCOMPARE(after.at(1)->findChild<QLabel*>("note_lbl")->text(), QStringLiteral("twos"));
-    QCOMPARE(after.at(1)->geometry(), place);
+    QCOMPARE(after, before);
+    QCOMPARE(after.at(1)->findChild<QLabel*>("note_lbl")->text(), QStringLiteral("twos \u65e5\u672c"));
+    for (int i = 0; i < after.size(); ++i)
+        QCOMPARE(after.at(i)->geometry(), places.at(i));
     QCOMPARE(moves_below.count, 0);
+    QCOMPARE(widgets_built.count, 0);
+    QVERIFY(list_difference(*app.main_win, app.notes).isEmpty());
 }
 
 void TestNoteListUpdates::scroll_position_stays_data() {
