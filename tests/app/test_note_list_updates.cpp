@@ -73,6 +73,23 @@ struct EventCounter : QObject {
     int count = 0;
 };
 
+// A list of `count` plain rows of `height` pixels, 6 pixels apart, with no margins.
+struct RowList {
+    RowList(int count, int height) {
+        layout->setSpacing(6);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (int i = 0; i < count; ++i) {
+            auto* row = new QWidget(&list);
+            row->setFixedHeight(height);
+            layout->insertWidget(i, row);
+            rows.append(row);
+        }
+    }
+    QWidget list;
+    NoteListLayout* layout = new NoteListLayout(&list);
+    QList<QWidget*> rows;
+};
+
 } // namespace
 
 class TestNoteListUpdates : public QObject {
@@ -224,17 +241,10 @@ void TestNoteListUpdates::a_replaced_row_moves_the_rows_below_by_its_change_in_h
 
 void TestNoteListUpdates::a_replaced_row_moves_the_rows_below_by_its_change_in_height() {
     QFETCH(int, new_height);
-    QWidget list;
-    auto* layout = new NoteListLayout(&list);
-    layout->setSpacing(6);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QList<QWidget*> rows;
-    for (int i = 0; i < 3; ++i) {
-        auto* row = new QWidget(&list);
-        row->setFixedHeight(30);
-        layout->insertWidget(i, row);
-        rows.append(row);
-    }
+    RowList fixture(3, 30);
+    QWidget& list = fixture.list;
+    NoteListLayout* layout = fixture.layout;
+    const QList<QWidget*>& rows = fixture.rows;
     list.resize(200, 200);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -254,19 +264,12 @@ void TestNoteListUpdates::a_replaced_row_moves_the_rows_below_by_its_change_in_h
 }
 
 void TestNoteListUpdates::a_row_that_changes_its_height_moves_the_rows_below() {
-    QWidget list;
-    auto* layout = new NoteListLayout(&list);
-    layout->setSpacing(6);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QList<QWidget*> rows;
     // Rows in three bands, so that the change is told to a band and not to the list itself.
     const int count = 2 * NoteListLayout::BAND_ROWS + 2;
-    for (int i = 0; i < count; ++i) {
-        auto* row = new QWidget(&list);
-        row->setFixedHeight(10);
-        layout->insertWidget(i, row);
-        rows.append(row);
-    }
+    RowList fixture(count, 10);
+    QWidget& list = fixture.list;
+    NoteListLayout* layout = fixture.layout;
+    const QList<QWidget*>& rows = fixture.rows;
     list.resize(200, 2000);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
