@@ -3,7 +3,7 @@
 // What the in-process benchmarks share: a private data folder holding a notes file of a given
 // size, and the program's controller built on it exactly as the program builds it.
 
-#include "app/main_window.h"
+#include "main_window/main_window.h"
 #include "app/wispen_app.h"
 #include "note_window/note_window.h"
 #include "storage/json.h"

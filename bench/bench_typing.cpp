@@ -1,6 +1,6 @@
 // One keystroke in a note's title, up to the main window's list rebuilt and the work it posted
 // (showing the new rows, layout, painting, deleting the old rows) done.
-#include "app/main_window.h"
+#include "main_window/main_window.h"
 #include "bench_support.h"
 #include "note_window/note_window.h"
 

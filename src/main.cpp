@@ -1,6 +1,6 @@
 #include "app/data_folder_lock.h"
 #include "app/display_platform.h"
-#include "app/main_window.h"
+#include "main_window/main_window.h"
 #include "app/startup.h"
 #include "app/wispen_app.h"
 #include "single_instance/single_instance.h"

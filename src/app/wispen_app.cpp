@@ -2,7 +2,7 @@
 
 #include "app/app_icon.h"
 #include "app/kept_file_notice.h"
-#include "app/main_window.h"
+#include "main_window/main_window.h"
 #include "app/note_record_values.h"
 #include "dialogs/modal.h"
 #include "dialogs/new_note_dialog.h"

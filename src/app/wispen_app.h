@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/record_cache.h"
+#include "main_window/main_window_host.h"
 #include "note_window/note_host.h"
 #include "note_window/record_fields.h"
 #include "storage/storage.h"
@@ -31,7 +32,7 @@ extern const QString TRAY_MENU_STYLE;
 
 // The application controller: owns every note window, the main window, the tray icon and the
 // timers, and decides when the notes reach the disk.
-class WispenApp : public QObject, public NoteHost {
+class WispenApp : public QObject, public NoteHost, public MainWindowHost {
     Q_OBJECT
 
 public:
@@ -49,12 +50,14 @@ public:
     QIcon note_icon() const override { return _icon; }
     int note_count() const override { return static_cast<int>(notes.size()); }
     QWidget* main_window() const override;
+    QIcon app_icon() const override { return _icon; }
+    const QList<NoteWindow*>& listed_notes() const override { return notes; }
 
     static QIcon _make_icon();
     static QString _text_for(const QString& bg_hex);
 
     // Notes.
-    void new_note_dialog();
+    void new_note_dialog() override;
     // `opacity` as the record or the dialog gives it; the note writes it back in the same form.
     NoteWindow* _create_note(const QString& color = QString(), const Json& opacity = DEFAULT_OPACITY,
                              const Json* data = nullptr);
@@ -63,9 +66,9 @@ public:
     void _on_note_changed(const NoteWindow* note);
     // Gives a note the controller's callbacks for its change and hide reports.
     void _listen_to(NoteWindow* note);
-    void _remove_note(NoteWindow* note);
-    void show_all();
-    void hide_all();
+    void _remove_note(NoteWindow* note) override;
+    void show_all() override;
+    void hide_all() override;
     void _load_saved_notes();
 
     // Saving.
@@ -75,8 +78,8 @@ public:
     // edit the debounce still holds is not lost with it.
     void _setup_session_end();
     void _do_save();
-    void force_sync();
-    void open_settings();
+    void force_sync() override;
+    void open_settings() override;
     void _restore_backup_location();
     // What the last save sequence could not write, one text per file naming it and saying why.
     QStringList _save_failures;
@@ -98,7 +101,7 @@ public:
     bool _quit_anyway();
     // Hides the tray icon and ends the event loop; the notes must be saved before.
     void _end_loop();
-    void _show_tray_message(const QString& title, const QString& text, int duration_ms);
+    void _show_tray_message(const QString& title, const QString& text, int duration_ms) override;
     void _announce_kept_files();
 
     // How balloon messages reach the user; by default the tray icon's own balloon. A desktop

@@ -3,7 +3,7 @@
 // restore from the sync folder.
 #include "app/wispen_app.h"
 
-#include "app/main_window.h"
+#include "main_window/main_window.h"
 #include "app/setting_checks.h"
 #include "dialogs/modal.h"
 #include "dialogs/settings_dialog.h"

@@ -1,8 +1,8 @@
-#include "app/main_window.h"
+#include "main_window/main_window.h"
 #include "app/wispen_app.h"
 #include "app_test_support.h"
 #include "dialogs/new_note_dialog.h"
-#include "note_list_rows.h"
+#include "main_window/note_list_rows.h"
 #include "note_window/note_colours.h"
 #include "note_window/note_window.h"
 

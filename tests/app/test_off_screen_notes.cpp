@@ -1,10 +1,10 @@
 // A note whose stored place lies on no screen is brought beside the main window when "↗" or
 // its reminder brings it forward, and the new place is saved as after a drag; a note that
 // shows even partly stays where it is.
-#include "app/main_window.h"
+#include "main_window/main_window.h"
 #include "app/wispen_app.h"
 #include "app_test_support.h"
-#include "note_list_rows.h"
+#include "main_window/note_list_rows.h"
 #include "note_window/note_window.h"
 
 #include <QGuiApplication>

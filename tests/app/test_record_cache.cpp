@@ -1,6 +1,6 @@
 // The save sequence lays out only the records that changed; the files it writes must still be,
 // byte for byte, what the writer makes of every note's record at that moment.
-#include "app/main_window.h"
+#include "main_window/main_window.h"
 #include "app/record_cache.h"
 #include "app/wispen_app.h"
 #include "app_test_support.h"

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "main_window/main_window.h"
 #include "app/wispen_app.h"
 #include "app_test_support.h"
 #include "note_window/note_window.h"

@@ -1,9 +1,9 @@
 // "–" removes a note at once; its record is kept first in removed.json, byte for byte as the
 // notes file held it, and a record that cannot be kept never holds the removal back.
-#include "app/main_window.h"
+#include "main_window/main_window.h"
 #include "app/wispen_app.h"
 #include "app_test_support.h"
-#include "note_list_rows.h"
+#include "main_window/note_list_rows.h"
 #include "note_window/note_window.h"
 #include "support/typing.h"
 

@@ -13,7 +13,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-class WispenApp;
+class MainWindowHost;
 
 inline const QString APP_VERSION = QStringLiteral("5.3.2703");
 
@@ -29,7 +29,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(WispenApp* app);
+    explicit MainWindow(MainWindowHost* app);
     ~MainWindow() override;
 
     // Shows one row per note, in the order given; rows whose note looks as it did are kept.
@@ -40,7 +40,7 @@ public:
     void _focus_note(NoteWindow* note);
     const NoteRows& rows() const { return *_rows; }
 
-    WispenApp* app_ref;
+    MainWindowHost* app_ref;
     QLabel* _notes_label = nullptr;
     QScrollArea* _scroll = nullptr;
     QWidget* _scroll_content = nullptr;

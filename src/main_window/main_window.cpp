@@ -1,8 +1,8 @@
-#include "app/main_window.h"
+#include "main_window/main_window.h"
 
-#include "app/note_list_layout.h"
-#include "app/note_rows.h"
-#include "app/wispen_app.h"
+#include "main_window/main_window_host.h"
+#include "main_window/note_list_layout.h"
+#include "main_window/note_rows.h"
 #include "dialogs/theme.h"
 #include "note_window/note_window.h"
 
@@ -113,9 +113,9 @@ QPushButton* _make_svg_icon(const QString& symbol, int size) {
     return button;
 }
 
-MainWindow::MainWindow(WispenApp* app) : app_ref(app) {
+MainWindow::MainWindow(MainWindowHost* app) : app_ref(app) {
     setWindowTitle(QStringLiteral("Wispen"));
-    setWindowIcon(app_ref->_icon);
+    setWindowIcon(app_ref->app_icon());
     setMinimumSize(320, 480);
     resize(320, 480);
     _build_content();
@@ -133,7 +133,7 @@ void MainWindow::_build_content() {
 
     auto* header = new QHBoxLayout;
     auto* icon_label = new QLabel;
-    icon_label->setPixmap(app_ref->_icon.pixmap(32, 32));
+    icon_label->setPixmap(app_ref->app_icon().pixmap(32, 32));
     header->addWidget(icon_label);
     header->addSpacing(10);
     auto* title = new QLabel(QStringLiteral("Wispen"));
@@ -230,7 +230,7 @@ void MainWindow::_focus_note(NoteWindow* note) {
     // A note brought back from a screen that is gone keeps its new place, as after a drag.
     if (moved)
         note->_changed();
-    app_ref->main_win->refresh_note_list(app_ref->notes);
+    refresh_note_list(app_ref->listed_notes());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

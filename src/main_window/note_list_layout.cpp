@@ -1,4 +1,4 @@
-#include "app/note_list_layout.h"
+#include "main_window/note_list_layout.h"
 
 #include <QEvent>
 #include <QWidget>

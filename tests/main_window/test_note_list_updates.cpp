@@ -1,10 +1,10 @@
 // The main window's list is updated in place: after any sequence of operations it equals a
 // list built afresh for the same notes, and it touches only the rows that show something new.
-#include "app/main_window.h"
-#include "app/note_list_layout.h"
+#include "main_window/main_window.h"
+#include "main_window/note_list_layout.h"
 #include "app/wispen_app.h"
-#include "app_test_support.h"
-#include "note_list_rows.h"
+#include "app/app_test_support.h"
+#include "main_window/note_list_rows.h"
 #include "note_window/note_window.h"
 #include "support/typing.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/main_window.h"
-#include "app/note_list_layout.h"
-#include "app/note_rows.h"
+#include "main_window/main_window.h"
+#include "main_window/note_list_layout.h"
+#include "main_window/note_rows.h"
 
 #include <QBoxLayout>
 #include <QLabel>

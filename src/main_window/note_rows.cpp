@@ -1,6 +1,6 @@
-#include "app/note_rows.h"
+#include "main_window/note_rows.h"
 
-#include "app/note_list_layout.h"
+#include "main_window/note_list_layout.h"
 
 #include "note_window/note_window.h"
 
