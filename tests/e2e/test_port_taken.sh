@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 # The main window of the copy with process id $1, shown or not.
 main_window_of() {
   local id
-  for id in $(xdotool search --pid "$1" --name '^Wispen$' 2>/dev/null); do
+  for id in $(xdotool search --all --pid "$1" --name '^Wispen$' 2>/dev/null); do
     [ "$(e2e_window_size "$id")" = 320x480 ] && { echo "$id"; return 0; }
   done
   return 1

@@ -91,9 +91,8 @@ private slots:
     void callback_installed_later_replaces_the_first();
     void failing_callback_keeps_the_listener();
     void callback_may_release_the_lock();
-    void guard_on_a_free_port_listens_there();
-    void taken_port_moves_the_guard_to_a_free_port_data();
-    void taken_port_moves_the_guard_to_a_free_port();
+    void guard_listens_on_its_port_or_a_free_one_data();
+    void guard_listens_on_its_port_or_a_free_one();
     void port_outside_the_range_moves_the_guard_data();
     void port_outside_the_range_moves_the_guard();
     void different_ports_are_separate_locks();
@@ -238,26 +237,15 @@ void TestSingleInstance::callback_may_release_the_lock() {
     QVERIFY(next.acquire());
 }
 
-void TestSingleInstance::guard_on_a_free_port_listens_there() {
-    const int port = free_port();
-    SingleInstance guard(port);
-
-    QVERIFY(guard.acquire());
-
-    QCOMPARE(guard.listening_port(), port);
-    QCOMPARE(guard.port_problem(), SingleInstance::PortProblem::none);
-    guard.release();
-    QCOMPARE(guard.listening_port(), 0);
-}
-
-void TestSingleInstance::taken_port_moves_the_guard_to_a_free_port_data() {
+void TestSingleInstance::guard_listens_on_its_port_or_a_free_one_data() {
     QTest::addColumn<QString>("holder");
+    QTest::newRow("port free") << "nobody";
     QTest::newRow("another copy, of this user or another") << "copy";
     QTest::newRow("another program listening") << "program";
     QTest::newRow("another program, bound without listening") << "bound";
 }
 
-void TestSingleInstance::taken_port_moves_the_guard_to_a_free_port() {
+void TestSingleInstance::guard_listens_on_its_port_or_a_free_one() {
     QFETCH(QString, holder);
     const int port = free_port();
     Counter holder_calls;
@@ -266,7 +254,7 @@ void TestSingleInstance::taken_port_moves_the_guard_to_a_free_port() {
     if (holder == "copy") {
         holding_copy.emplace(port, holder_calls.callback());
         QVERIFY(holding_copy->acquire());
-    } else {
+    } else if (holder != "nobody") {
         other = ::socket(AF_INET, SOCK_STREAM, 0);
         const sockaddr_in address = loopback(port);
         QCOMPARE(::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
@@ -287,9 +275,14 @@ void TestSingleInstance::taken_port_moves_the_guard_to_a_free_port() {
     QVERIFY(acquired);
     QVERIFY(guard.holds_lock());
     QCOMPARE(guard.port(), port);
-    QVERIFY(guard.listening_port() != port);
-    QVERIFY(guard.listening_port() > 0);
-    QCOMPARE(guard.port_problem(), SingleInstance::PortProblem::in_use);
+    if (holder == "nobody") {
+        QCOMPARE(guard.listening_port(), port);
+        QCOMPARE(guard.port_problem(), SingleInstance::PortProblem::none);
+    } else {
+        QVERIFY(guard.listening_port() != port);
+        QVERIFY(guard.listening_port() > 0);
+        QCOMPARE(guard.port_problem(), SingleInstance::PortProblem::in_use);
+    }
     send_signal(guard.listening_port());
     QTRY_COMPARE_WITH_TIMEOUT(calls.count(), 1, WAIT_MS);
     if (holding_copy) {
@@ -301,6 +294,8 @@ void TestSingleInstance::taken_port_moves_the_guard_to_a_free_port() {
         QVERIFY(probe.closed_by_other_side_within(WAIT_MS));
         QCOMPARE(holder_calls.count(), 0);
     }
+    guard.release();
+    QCOMPARE(guard.listening_port(), 0);
 }
 
 void TestSingleInstance::port_outside_the_range_moves_the_guard_data() {
