@@ -285,13 +285,13 @@ Socket listen_on(int port, int backlog, bool* in_use) {
     const bool options_set =
         ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&off), sizeof off) == 0 &&
         forbid_shared_binding(s);
-    const bool bound = options_set && ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound =
+        options_set && ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     if (options_set && !bound && in_use)
         *in_use = address_in_use();
-    const bool listening = bound && ::listen(s, backlog) == 0
-                           // A connection that is reset between the wait and the accept must not
-                           // leave the listener blocked in accept.
-                           && set_blocking(s, false);
+    // Non-blocking, so that a connection that is reset between the wait and the accept does not
+    // leave the listener blocked in accept.
+    const bool listening = bound && ::listen(s, backlog) == 0 && set_blocking(s, false);
     if (!listening) {
         close_native(s);
         return NO_SOCKET;
@@ -317,7 +317,8 @@ Socket open_listener_on_free_port(int backlog) {
 int bound_port(Socket socket) {
     sockaddr_in address{};
     SockLen size = sizeof address;
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0 || address.sin_family != AF_INET)
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        address.sin_family != AF_INET)
         return 0;
     return ntohs(address.sin_port);
 }

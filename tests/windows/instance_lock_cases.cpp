@@ -192,7 +192,8 @@ Outcome copy_whose_port_is_held_answers_on_its_own() {
     if (lock.port_problem() != SingleInstance::PortProblem::in_use)
         return fail("the copy does not tell that its port was in use");
     SingleInstance::send_raise(lock.listening_port());
-    return raised.wait(EVENT_LIMIT_MS) ? pass() : fail("the raise signal on the copy's own port was not taken");
+    return raised.wait(EVENT_LIMIT_MS) ? pass()
+                                       : fail("the raise signal on the copy's own port was not taken");
 }
 
 using Junk = std::function<std::optional<std::string>(int port)>;
@@ -333,7 +334,8 @@ std::vector<Case> instance_lock_cases() {
          copy_beside_another_program_sends_it_nothing},
         {"instance lock: a copy whose port is held answers the raise signal on its own port",
          copy_whose_port_is_held_answers_on_its_own},
-        {"instance lock: the raise signal is exactly the 12 signal bytes", raise_signal_is_exactly_the_12_bytes},
+        {"instance lock: the raise signal is exactly the 12 signal bytes",
+         raise_signal_is_exactly_the_12_bytes},
     };
     const struct {
         const char* name;
