@@ -15,10 +15,8 @@ int main(int argc, char* argv[]) {
     prepare_application(application);
 
     SingleInstance lock(startup_instance_port(Storage()));
-    if (!lock.acquire())
-        return 0;
     DataFolderLock folder_lock(data_folder_path());
-    if (!claim_data_folder(folder_lock, lock.port()))
+    if (!claim_instance(lock, folder_lock))
         return 0;
 
     WispenApp wispen;

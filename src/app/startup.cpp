@@ -4,6 +4,7 @@
 #include "app/setting_checks.h"
 #include "platform/platform.h"
 #include "single_instance/single_instance.h"
+#include "storage/diagnostic.h"
 #include "storage/storage.h"
 
 #include <QApplication>
@@ -41,6 +42,45 @@ bool claim_data_folder(DataFolderLock& folder_lock, int port) {
     if (holder != 0 && holder != port)
         SingleInstance::send_raise(holder);
     return false;
+}
+
+namespace {
+
+void log_line(const QString& message) {
+    write_diagnostic(QStringLiteral("App"), message);
+}
+
+// Said only once this start is sure to run, so that a second start on a folder whose copy
+// listens elsewhere ends as quietly as any other.
+void report_listening_port(const SingleInstance& lock) {
+    if (!lock.holds_lock()) {
+        log_line(QStringLiteral("Could not listen on 127.0.0.1 for the raise signal; a second start on "
+                                "this data folder cannot bring this copy forward"));
+        return;
+    }
+    const QString instead = QStringLiteral("; listening on 127.0.0.1:%1 instead").arg(lock.listening_port());
+    switch (lock.port_problem()) {
+    case SingleInstance::PortProblem::none:
+        break;
+    case SingleInstance::PortProblem::in_use:
+        log_line(QStringLiteral("Port %1 is in use by another program").arg(lock.port()) + instead);
+        break;
+    case SingleInstance::PortProblem::unusable:
+        log_line(QStringLiteral("Port %1 could not be used").arg(lock.port()) + instead);
+        break;
+    }
+}
+
+} // namespace
+
+bool claim_instance(SingleInstance& lock, DataFolderLock& folder_lock) {
+    lock.acquire();
+    if (!claim_data_folder(folder_lock, lock.listening_port())) {
+        lock.release();
+        return false;
+    }
+    report_listening_port(lock);
+    return true;
 }
 
 std::function<void()> raise_callback_for(QWidget* window) {

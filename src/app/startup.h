@@ -7,6 +7,7 @@
 class DataFolderLock;
 class QApplication;
 class QWidget;
+class SingleInstance;
 class Storage;
 
 // The absolute path of a file delivered with the program, given relative to the resource
@@ -25,6 +26,13 @@ int startup_instance_port(const Storage& storage);
 // copy holds the folder: that copy has been sent the raise signal on the port it recorded, and
 // this start must end.
 bool claim_data_folder(DataFolderLock& folder_lock, int port);
+
+// Takes the instance lock, then the data folder, for this start. False, with the instance lock
+// let go, only when another copy runs on this data folder: that copy has been asked to come
+// forward and this start must end. A port held by anything else (another user's copy, a copy
+// on another data folder, an unrelated program) never ends the start: the lock listens on a
+// port the system chooses, the folder records that one, and a diagnostic line says so.
+bool claim_instance(SingleInstance& lock, DataFolderLock& folder_lock);
 
 // What the instance lock calls when a second launch asks for the running copy. It runs on the
 // lock's listener thread, so it only queues the work onto the window's own thread.

@@ -89,6 +89,10 @@ bool receive_interrupted() {
     return ::WSAGetLastError() == WSAEINTR;
 }
 
+bool address_in_use() {
+    return ::WSAGetLastError() == WSAEADDRINUSE;
+}
+
 #else
 
 using PollFd = pollfd;
@@ -183,6 +187,10 @@ bool receive_interrupted() {
     return errno == EINTR;
 }
 
+bool address_in_use() {
+    return errno == EADDRINUSE;
+}
+
 #endif
 
 // ---- The same on every system ------------------------------------------------------------
@@ -263,11 +271,10 @@ bool send_all(Socket s, const char* data, std::size_t size) {
     return true;
 }
 
-} // namespace
-
-Socket open_listener(int port, int backlog) {
-    if (!valid_port(port))
-        return NO_SOCKET;
+// Port 0 asks the system for a free port.
+Socket listen_on(int port, int backlog, bool* in_use) {
+    if (in_use)
+        *in_use = false;
     const Socket s = new_socket(SOCK_STREAM);
     if (s == NO_SOCKET)
         return NO_SOCKET;
@@ -275,19 +282,45 @@ Socket open_listener(int port, int backlog) {
     // the first copy's connections linger.
     const int off = 0;
     const sockaddr_in address = loopback_address(port);
-    const bool listening =
+    const bool options_set =
         ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&off), sizeof off) == 0 &&
-        forbid_shared_binding(s) &&
-        ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::listen(s, backlog) == 0
-        // A connection that is reset between the wait and the accept must not leave the
-        // listener blocked in accept.
-        && set_blocking(s, false);
+        forbid_shared_binding(s);
+    const bool bound =
+        options_set && ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (options_set && !bound && in_use)
+        *in_use = address_in_use();
+    // Non-blocking, so that a connection that is reset between the wait and the accept does not
+    // leave the listener blocked in accept.
+    const bool listening = bound && ::listen(s, backlog) == 0 && set_blocking(s, false);
     if (!listening) {
         close_native(s);
         return NO_SOCKET;
     }
     return s;
+}
+
+} // namespace
+
+Socket open_listener(int port, int backlog, bool* in_use) {
+    if (!valid_port(port)) {
+        if (in_use)
+            *in_use = false;
+        return NO_SOCKET;
+    }
+    return listen_on(port, backlog, in_use);
+}
+
+Socket open_listener_on_free_port(int backlog) {
+    return listen_on(0, backlog, nullptr);
+}
+
+int bound_port(Socket socket) {
+    sockaddr_in address{};
+    SockLen size = sizeof address;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        address.sin_family != AF_INET)
+        return 0;
+    return ntohs(address.sin_port);
 }
 
 Accepted accept_connection(Socket listener) {

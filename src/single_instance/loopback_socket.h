@@ -16,8 +16,15 @@ using Socket = int;
 constexpr Socket NO_SOCKET = static_cast<Socket>(-1);
 
 // A non-blocking socket listening on 127.0.0.1 at `port` that no other socket can share, or
-// NO_SOCKET when any step fails (nothing is left open then).
-Socket open_listener(int port, int backlog);
+// NO_SOCKET when any step fails (nothing is left open then). When the port could not be had,
+// `in_use` (if given) tells whether it was because another socket holds it.
+Socket open_listener(int port, int backlog, bool* in_use = nullptr);
+
+// The same on a free port that the system chooses; bound_port tells which.
+Socket open_listener_on_free_port(int backlog);
+
+// The local port `socket` is bound to, or 0 when the system cannot say.
+int bound_port(Socket socket);
 
 struct Accepted {
     Socket connection = NO_SOCKET;

@@ -150,21 +150,34 @@ SingleInstance::~SingleInstance() {
 bool SingleInstance::acquire() {
     if (_server)
         return true;
-    const loopback::Socket socket = loopback::open_listener(_port, LISTEN_BACKLOG);
-    if (socket != loopback::NO_SOCKET) {
-        auto server = std::make_shared<Listener>(socket, _on_raise);
-        if (server->can_start()) {
-            try {
-                std::thread(&SingleInstance::_listen, server).detach();
-                _server = std::move(server);
-                return true;
-            } catch (const std::system_error&) {
-                // No thread to listen with; the lock is worthless, so let it go below.
-            }
-        }
-        server->stop();
+    bool in_use = false;
+    loopback::Socket socket = loopback::open_listener(_port, LISTEN_BACKLOG, &in_use);
+    _port_problem = PortProblem::none;
+    if (socket == loopback::NO_SOCKET) {
+        // Whoever holds the port is not asked to come forward: it may be another user's copy,
+        // whose window would then come up on that user's screen, or a program that knows
+        // nothing of the signal.
+        _port_problem = in_use ? PortProblem::in_use : PortProblem::unusable;
+        socket = loopback::open_listener_on_free_port(LISTEN_BACKLOG);
     }
-    _signal_primary();
+    if (socket == loopback::NO_SOCKET)
+        return false;
+    return _start_listener(std::make_shared<Listener>(socket, _on_raise), loopback::bound_port(socket));
+}
+
+bool SingleInstance::_start_listener(std::shared_ptr<Listener> server, int port) {
+    // A port nobody can be told of is as good as none.
+    if (port != 0 && server->can_start()) {
+        try {
+            std::thread(&SingleInstance::_listen, server).detach();
+            _listening_port = port;
+            _server = std::move(server);
+            return true;
+        } catch (const std::system_error&) {
+            // No thread to listen with; the socket is worthless, so let it go below.
+        }
+    }
+    server->stop();
     return false;
 }
 
@@ -207,9 +220,4 @@ void SingleInstance::_listen(std::shared_ptr<Listener> server) {
 
 void SingleInstance::send_raise(int port) {
     loopback::send_to_port(port, RAISE_SIGNAL, RAISE_SIGNAL_SIZE, SENDER_LIMIT_MS);
-}
-
-void SingleInstance::_signal_primary() const {
-    // Nobody to tell, a refusal or a time-out: the caller gives up all the same.
-    send_raise(_port);
 }

@@ -1,5 +1,6 @@
 #include "app/data_folder_lock.h"
 #include "app/startup.h"
+#include "single_instance/single_instance.h"
 #include "support/loopback_peer.h"
 #include "support/stdout_capture.h"
 
@@ -12,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +77,35 @@ private:
     int _port = 0;
 };
 
+// A running copy on a data folder of its own, started the way the entry point starts one.
+class RunningCopy {
+public:
+    RunningCopy(int port, const QString& folder)
+        : _lock(port, [raises = _raises] { ++*raises; }), _folder_lock(folder) {}
+
+    bool start() { return claim_instance(_lock, _folder_lock); }
+    int listening_port() const { return _lock.listening_port(); }
+    int raises() const { return _raises->load(); }
+
+    // Returns once the copy has served every connection made to it before: it takes them in
+    // order, and drops the bytes of this one.
+    bool served_all_before() const {
+        const int fd = connect_to(listening_port());
+        if (fd < 0)
+            return false;
+        ::send(fd, "x", 1, MSG_NOSIGNAL);
+        pollfd entry{fd, POLLIN, 0};
+        const bool dropped = ::poll(&entry, 1, WAIT_MS) == 1;
+        ::close(fd);
+        return dropped;
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> _raises = std::make_shared<std::atomic<int>>(0);
+    SingleInstance _lock;
+    DataFolderLock _folder_lock;
+};
+
 } // namespace
 
 class TestDataFolderLock : public QObject {
@@ -88,6 +121,10 @@ private slots:
     void lock_from_another_computer_data();
     void lock_from_another_computer();
     void folder_that_cannot_hold_a_lock_lets_the_start_go_on();
+    void start_goes_on_beside_whatever_holds_the_port_data();
+    void start_goes_on_beside_whatever_holds_the_port();
+    void second_start_raises_only_the_copy_of_its_folder_data();
+    void second_start_raises_only_the_copy_of_its_folder();
 };
 
 void TestDataFolderLock::first_start_takes_the_folder_and_records_its_port() {
@@ -265,6 +302,83 @@ void TestDataFolderLock::folder_that_cannot_hold_a_lock_lets_the_start_go_on() {
     QVERIFY2(lines.first().startsWith(QStringLiteral("[App] Could not lock the data folder ")),
              qPrintable(lines.first()));
     QCOMPARE(read_file(folder), QByteArrayLiteral("not a folder"));
+}
+
+void TestDataFolderLock::start_goes_on_beside_whatever_holds_the_port_data() {
+    QTest::addColumn<bool>("port_held");
+    QTest::newRow("port free") << false;
+    // To this start another user's copy on the port is just as foreign as any other program.
+    QTest::newRow("port held by another program or another user's copy") << true;
+}
+
+void TestDataFolderLock::start_goes_on_beside_whatever_holds_the_port() {
+    QFETCH(bool, port_held);
+    QTemporaryDir folder;
+    Listener other_program;
+    const int port = port_held ? other_program.port() : free_port();
+    SingleInstance lock(port);
+    DataFolderLock folder_lock(folder.path());
+
+    StdoutCapture capture;
+    const bool go_on = claim_instance(lock, folder_lock);
+    const QStringList lines = capture.diagnostic_lines();
+
+    QVERIFY(go_on);
+    QVERIFY(lock.holds_lock());
+    QVERIFY(folder_lock.holds_lock());
+    QCOMPARE(other_program.next_message(0), QByteArray());
+    QCOMPARE(read_file(in_folder(folder, DataFolderLock::PORT_FILE)),
+             record_of(lock.listening_port(), QCoreApplication::applicationPid()));
+    if (!port_held) {
+        QCOMPARE(lock.listening_port(), port);
+        QCOMPARE(lines, QStringList());
+        return;
+    }
+    QVERIFY(lock.listening_port() != port);
+    QCOMPARE(lines, QStringList{QStringLiteral("[App] Port %1 is in use by another program; listening on "
+                                               "127.0.0.1:%2 instead")
+                                    .arg(port)
+                                    .arg(lock.listening_port())});
+}
+
+void TestDataFolderLock::second_start_raises_only_the_copy_of_its_folder_data() {
+    QTest::addColumn<QString>("port_holder");
+    QTest::newRow("its copy holds the port") << "its copy";
+    QTest::newRow("another program holds the port") << "another program";
+    QTest::newRow("another data folder's copy holds the port") << "another folder";
+}
+
+void TestDataFolderLock::second_start_raises_only_the_copy_of_its_folder() {
+    QFETCH(QString, port_holder);
+    QTemporaryDir folder;
+    QTemporaryDir other_folder;
+    Listener other_program;
+    const int port = port_holder == "another program" ? other_program.port() : free_port();
+    std::optional<RunningCopy> other_copy;
+    if (port_holder == "another folder") {
+        other_copy.emplace(port, other_folder.path());
+        QVERIFY(other_copy->start());
+        QCOMPARE(other_copy->listening_port(), port);
+    }
+    RunningCopy copy(port, folder.path());
+    QVERIFY(copy.start());
+
+    SingleInstance second_lock(port);
+    DataFolderLock second_folder_lock(folder.path());
+    StdoutCapture capture;
+    const bool go_on = claim_instance(second_lock, second_folder_lock);
+
+    QVERIFY(!go_on);
+    QCOMPARE(capture.diagnostic_lines(), QStringList());
+    QVERIFY(!second_lock.holds_lock());
+    QTRY_COMPARE_WITH_TIMEOUT(copy.raises(), 1, WAIT_MS);
+    QVERIFY(copy.served_all_before());
+    QCOMPARE(copy.raises(), 1);
+    QCOMPARE(other_program.next_message(0), QByteArray());
+    if (other_copy) {
+        QVERIFY(other_copy->served_all_before());
+        QCOMPARE(other_copy->raises(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataFolderLock)

@@ -91,11 +91,10 @@ private slots:
     void callback_installed_later_replaces_the_first();
     void failing_callback_keeps_the_listener();
     void callback_may_release_the_lock();
-    void taken_port_signals_the_holder();
-    void port_of_another_program_gets_the_exact_signal();
-    void bound_port_without_listener_is_refused();
-    void port_outside_the_range_is_refused_data();
-    void port_outside_the_range_is_refused();
+    void guard_listens_on_its_port_or_a_free_one_data();
+    void guard_listens_on_its_port_or_a_free_one();
+    void port_outside_the_range_moves_the_guard_data();
+    void port_outside_the_range_moves_the_guard();
     void different_ports_are_separate_locks();
     void release_frees_the_port_data();
     void release_frees_the_port();
@@ -238,72 +237,86 @@ void TestSingleInstance::callback_may_release_the_lock() {
     QVERIFY(next.acquire());
 }
 
-void TestSingleInstance::taken_port_signals_the_holder() {
+void TestSingleInstance::guard_listens_on_its_port_or_a_free_one_data() {
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("port free") << "nobody";
+    QTest::newRow("another copy, of this user or another") << "copy";
+    QTest::newRow("another program listening") << "program";
+    QTest::newRow("another program, bound without listening") << "bound";
+}
+
+void TestSingleInstance::guard_listens_on_its_port_or_a_free_one() {
+    QFETCH(QString, holder);
     const int port = free_port();
     Counter holder_calls;
-    Counter second_calls;
-    SingleInstance holder(port, holder_calls.callback());
-    QVERIFY(holder.acquire());
-
-    SingleInstance second(port, second_calls.callback());
-    QVERIFY(!second.acquire());
-    QVERIFY(!second.holds_lock());
-
-    QTRY_COMPARE_WITH_TIMEOUT(holder_calls.count(), 1, WAIT_MS);
-    QCOMPARE(second_calls.count(), 0);
-}
-
-void TestSingleInstance::port_of_another_program_gets_the_exact_signal() {
-    const int port = free_port();
-    const int other = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = loopback(port);
-    QCOMPARE(::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    QCOMPARE(::listen(other, 5), 0);
-
-    SingleInstance guard(port);
-    QVERIFY(!guard.acquire());
-
-    QVERIFY(readable_within(other, WAIT_MS));
-    const int connection = ::accept(other, nullptr, nullptr);
-    QVERIFY(connection >= 0);
-    QByteArray received;
-    char buffer[64];
-    while (readable_within(connection, WAIT_MS)) {
-        const auto size = ::recv(connection, buffer, sizeof buffer, 0);
-        if (size <= 0)
-            break;
-        received.append(buffer, static_cast<int>(size));
+    std::optional<SingleInstance> holding_copy;
+    int other = -1;
+    if (holder == "copy") {
+        holding_copy.emplace(port, holder_calls.callback());
+        QVERIFY(holding_copy->acquire());
+    } else if (holder != "nobody") {
+        other = ::socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in address = loopback(port);
+        QCOMPARE(::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        if (holder == "program")
+            QCOMPARE(::listen(other, 5), 0);
     }
-    ::close(connection);
-    ::close(other);
+    Counter calls;
+    SingleInstance guard(port, calls.callback());
 
-    QCOMPARE(received, QByteArray("WISPEN_RAISE"));
-}
-
-void TestSingleInstance::bound_port_without_listener_is_refused() {
-    const int port = free_port();
-    const int other = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = loopback(port);
-    QCOMPARE(::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-
-    SingleInstance guard(port);
     const bool acquired = guard.acquire();
-    ::close(other);
 
-    QVERIFY(!acquired);
+    // The holder is told nothing: a signal would be in its queue by now, since the system
+    // completes a connection to a listening socket before the sender goes on.
+    const bool other_got_a_connection = holder == "program" && readable_within(other, 0);
+    if (other >= 0)
+        ::close(other);
+    QVERIFY(!other_got_a_connection);
+    QVERIFY(acquired);
+    QVERIFY(guard.holds_lock());
+    QCOMPARE(guard.port(), port);
+    if (holder == "nobody") {
+        QCOMPARE(guard.listening_port(), port);
+        QCOMPARE(guard.port_problem(), SingleInstance::PortProblem::none);
+    } else {
+        QVERIFY(guard.listening_port() != port);
+        QVERIFY(guard.listening_port() > 0);
+        QCOMPARE(guard.port_problem(), SingleInstance::PortProblem::in_use);
+    }
+    send_signal(guard.listening_port());
+    QTRY_COMPARE_WITH_TIMEOUT(calls.count(), 1, WAIT_MS);
+    if (holding_copy) {
+        // Connections are served in order: once this one is dropped, any signal sent before it
+        // has been counted.
+        Peer probe(port);
+        QVERIFY(probe.connected());
+        probe.send("x");
+        QVERIFY(probe.closed_by_other_side_within(WAIT_MS));
+        QCOMPARE(holder_calls.count(), 0);
+    }
+    guard.release();
+    QCOMPARE(guard.listening_port(), 0);
 }
 
-void TestSingleInstance::port_outside_the_range_is_refused_data() {
+void TestSingleInstance::port_outside_the_range_moves_the_guard_data() {
     QTest::addColumn<int>("port");
-    QTest::newRow("zero, which would bind any free port") << 0;
+    QTest::newRow("zero") << 0;
     QTest::newRow("negative") << -1;
     QTest::newRow("above 65535, which would wrap") << 65536 + 47321;
 }
 
-void TestSingleInstance::port_outside_the_range_is_refused() {
+void TestSingleInstance::port_outside_the_range_moves_the_guard() {
     QFETCH(int, port);
-    SingleInstance guard(port);
-    QVERIFY(!guard.acquire());
+    Counter calls;
+    SingleInstance guard(port, calls.callback());
+
+    QVERIFY(guard.acquire());
+
+    QCOMPARE(guard.port_problem(), SingleInstance::PortProblem::unusable);
+    QVERIFY(guard.listening_port() > 0);
+    QVERIFY(guard.listening_port() != (port & 0xffff));
+    send_signal(guard.listening_port());
+    QTRY_COMPARE_WITH_TIMEOUT(calls.count(), 1, WAIT_MS);
 }
 
 void TestSingleInstance::different_ports_are_separate_locks() {

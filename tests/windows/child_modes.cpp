@@ -32,7 +32,12 @@ int hold(int port, const std::string& ready_name, const std::string& raised_name
 
 int acquire(int port) {
     SingleInstance lock(port);
-    return lock.acquire() ? 0 : 1;
+    if (!lock.acquire())
+        return ACQUIRED_NO_PORT;
+    if (lock.listening_port() == port)
+        return ACQUIRED_OWN_PORT;
+    return lock.port_problem() == SingleInstance::PortProblem::in_use ? ACQUIRED_ELSEWHERE_PORT_IN_USE
+                                                                      : ACQUIRED_ELSEWHERE_OTHER_REASON;
 }
 
 } // namespace

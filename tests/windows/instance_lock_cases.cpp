@@ -54,6 +54,24 @@ long run_acquiring_copy(int port) {
     return copy.wait_exit();
 }
 
+std::string describe_acquiring_copy(long code) {
+    switch (code) {
+    case ACQUIRED_OWN_PORT:
+        return "took the port in use";
+    case ACQUIRED_ELSEWHERE_PORT_IN_USE:
+        return "listened on a free port, its own being in use";
+    case ACQUIRED_ELSEWHERE_OTHER_REASON:
+        return "listened on a free port without finding its own in use";
+    case ACQUIRED_NO_PORT:
+        return "listened on no port";
+    default:
+        return describe_exit(code);
+    }
+}
+
+// Sends something that is not the raise signal and waits until the listener has dropped it.
+std::optional<std::string> send_and_await_drop(int port, const std::string& bytes);
+
 bool can_bind(int port, bool reuse_address) {
     Socket probe;
     const BOOL reuse = reuse_address ? TRUE : FALSE;
@@ -74,19 +92,28 @@ Outcome first_copy_takes_the_port() {
     return raises == 0 ? pass() : fail("the first copy " + describe_exit(raises));
 }
 
-Outcome second_copy_is_refused_and_raises_the_first() {
+Outcome second_copy_listens_elsewhere_and_raises_nobody() {
     const int port = free_port();
     Holder holder(port);
     if (!holder.wait_ready())
         return fail("the first copy " + describe_exit(holder.stop()));
     const long second = run_acquiring_copy(port);
-    if (second != 1)
-        return fail("the second copy " +
-                    (second == 0 ? std::string("took the lock") : describe_exit(second)));
-    if (!holder.wait_raised())
-        return fail("the first copy was not raised");
+    if (second != ACQUIRED_ELSEWHERE_PORT_IN_USE) {
+        holder.stop();
+        return fail("the second copy " + describe_acquiring_copy(second));
+    }
+    // The holder serves connections in order: once this one is dropped, anything the second
+    // copy sent has been judged.
+    if (const auto problem = send_and_await_drop(port, "x")) {
+        holder.stop();
+        return fail(*problem);
+    }
+    if (holder.raised_already()) {
+        holder.stop();
+        return fail("the first copy was raised");
+    }
     const long raises = holder.stop();
-    return raises == 1 ? pass() : fail("the first copy " + describe_exit(raises) + ", not one raise");
+    return raises == 0 ? pass() : fail("the first copy " + describe_exit(raises));
 }
 
 // Every byte the peer sends on one connection until it closes.
@@ -112,17 +139,14 @@ std::optional<std::string> receive_all(SOCKET listener) {
     }
 }
 
-Outcome refused_copy_sends_exactly_the_signal() {
+Outcome raise_signal_is_exactly_the_12_bytes() {
     const int port = free_port();
-    // Another program on the port: a plain listener that records what arrives.
     Socket listener;
     const sockaddr_in address = loopback(port);
     if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener.get(), 5) != 0)
         return fail("cannot listen on a free port");
-    const long copy = run_acquiring_copy(port);
-    if (copy != 1)
-        return fail("the copy " + (copy == 0 ? std::string("took a port in use") : describe_exit(copy)));
+    SingleInstance::send_raise(port);
     const auto bytes = receive_all(listener.get());
     if (!bytes)
         return fail("nothing arrived");
@@ -131,7 +155,47 @@ Outcome refused_copy_sends_exactly_the_signal() {
     return pass();
 }
 
-// Sends something that is not the raise signal and waits until the listener has dropped it.
+Outcome copy_beside_another_program_sends_it_nothing() {
+    const int port = free_port();
+    // Another program on the port: a plain listener.
+    Socket listener;
+    const sockaddr_in address = loopback(port);
+    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener.get(), 5) != 0)
+        return fail("cannot listen on a free port");
+    const long copy = run_acquiring_copy(port);
+    if (copy != ACQUIRED_ELSEWHERE_PORT_IN_USE)
+        return fail("the copy " + describe_acquiring_copy(copy));
+    // The system completes a connection to a listening socket before the sender goes on, so
+    // anything the copy sent would be waiting by now.
+    WSAPOLLFD entry{};
+    entry.fd = listener.get();
+    entry.events = POLLRDNORM;
+    if (WSAPoll(&entry, 1, 0) != 0)
+        return fail("the copy connected to the other program");
+    return pass();
+}
+
+Outcome copy_whose_port_is_held_answers_on_its_own() {
+    const int port = free_port();
+    Socket other;
+    const sockaddr_in address = loopback(port);
+    if (::bind(other.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(other.get(), 5) != 0)
+        return fail("cannot listen on a free port");
+    const NamedEvent raised;
+    SingleInstance lock(port, [&raised] { raised.set(); });
+    if (!lock.acquire())
+        return fail("the copy listens on no port");
+    if (lock.listening_port() == port || lock.listening_port() <= 0)
+        return fail("the copy listens on port " + std::to_string(lock.listening_port()));
+    if (lock.port_problem() != SingleInstance::PortProblem::in_use)
+        return fail("the copy does not tell that its port was in use");
+    SingleInstance::send_raise(lock.listening_port());
+    return raised.wait(EVENT_LIMIT_MS) ? pass()
+                                       : fail("the raise signal on the copy's own port was not taken");
+}
+
 using Junk = std::function<std::optional<std::string>(int port)>;
 
 std::optional<std::string> send_and_await_drop(int port, const std::string& bytes) {
@@ -246,12 +310,13 @@ Outcome next_copy_takes_the_port_after_release() {
     if (!lock.acquire())
         return fail("this process cannot take a free port");
     // A connection that has come and gone leaves traces on the port; they must not hold it.
-    if (run_acquiring_copy(port) != 1 || !raised.wait(EVENT_LIMIT_MS))
+    SingleInstance::send_raise(port);
+    if (!raised.wait(EVENT_LIMIT_MS))
         return fail("the lock was not working before the release");
     lock.release();
     const long next = run_acquiring_copy(port);
-    if (next != 0)
-        return fail("the next copy " + (next == 1 ? std::string("was refused") : describe_exit(next)));
+    if (next != ACQUIRED_OWN_PORT)
+        return fail("the next copy " + describe_acquiring_copy(next));
     SingleInstance again(port);
     if (!again.acquire())
         return fail("the port could not be taken again in this process");
@@ -263,10 +328,14 @@ Outcome next_copy_takes_the_port_after_release() {
 std::vector<Case> instance_lock_cases() {
     std::vector<Case> cases = {
         {"instance lock: the first copy takes a free port", first_copy_takes_the_port},
-        {"instance lock: a second copy is refused and raises the first",
-         second_copy_is_refused_and_raises_the_first},
-        {"instance lock: a refused copy sends exactly the 12 signal bytes",
-         refused_copy_sends_exactly_the_signal},
+        {"instance lock: a second copy on a held port listens elsewhere and raises nobody",
+         second_copy_listens_elsewhere_and_raises_nobody},
+        {"instance lock: a copy beside another program on its port sends that program nothing",
+         copy_beside_another_program_sends_it_nothing},
+        {"instance lock: a copy whose port is held answers the raise signal on its own port",
+         copy_whose_port_is_held_answers_on_its_own},
+        {"instance lock: the raise signal is exactly the 12 signal bytes",
+         raise_signal_is_exactly_the_12_bytes},
     };
     const struct {
         const char* name;
