@@ -16,6 +16,7 @@
 #include "note_window/check_item.h"
 #include "note_window/fake_note_host.h"
 #include "note_window/note_style.h"
+#include "support/typing.h"
 
 namespace {
 QList<CheckItem*> rows_of(NoteWindow* note) {
@@ -198,7 +199,7 @@ void TestNoteContent::an_edit_keeps_the_characters_it_did_not_touch() {
     QTest::keyClick(note->_text, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(note->_text, QStringLiteral("!"));
     QTest::keyClick(note->_text, Qt::Key_Return);
-    QTest::keyClicks(note->_text, QStringLiteral("\u00e9t\u00e9"));
+    type_text(note->_text, QStringLiteral("\u00e9t\u00e9"));
     QTest::keyClick(note->_text, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(note->_text, QStringLiteral("x"));
 
