@@ -193,11 +193,11 @@ void TestKeptFileNotice::settings_damaged_while_running_are_set_aside_and_announ
     QVERIFY(write_bytes(data.settings_file(), half_written));
     note->_title->setText(QStringLiteral("after"));
     app._do_save();
-    QTRY_COMPARE(balloons.size(), 1);
     capture.lines();
     const bool entry_kept = QFileInfo::exists(entry);
     qputenv("XDG_CONFIG_HOME", saved_config);
 
+    QTRY_COMPARE(balloons.size(), 1);
     const QStringList kept = named(data.data_dir(), QStringLiteral("settings.json"), QStringLiteral("unreadable"));
     QCOMPARE(kept.size(), 1);
     QCOMPARE(read_bytes(QDir(data.data_dir()).filePath(kept.first())), half_written);

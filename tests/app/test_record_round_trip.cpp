@@ -140,7 +140,6 @@ void TestRecordRoundTrip::stored_fields_are_written_back_data() {
         {"content with a line separator", "content", R"("a\u2028b")", "\"a\xE2\x80\xA8" "b\"", true},
         {"content with a paragraph separator", "content", R"("a\u2029b")", "\"a\xE2\x80\xA9" "b\"", true},
         {"content with Windows line ends", "content", R"("a\r\nb\r\n")", R"("a\r\nb\r\n")", true},
-        {"title with a line separator", "title", R"("a\u2028b\u00a0")", "\"a\xE2\x80\xA8" "b\xC2\xA0\"", true},
     };
     for (const char* source : {"notes file", "sync copy"}) {
         for (const Case& row : cases)

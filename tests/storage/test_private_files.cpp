@@ -114,7 +114,10 @@ void TestPrivateFiles::every_file_written_is_the_owners() {
     Storage storage;
     const QString notes = sandbox.data_file(Storage::NOTES_FILE);
     QString written;
+    QString folder = sandbox.data_folder();
 
+    // A check that fails while the capture runs would report into the capture: the checks come
+    // after it.
     StdoutCapture capture(sandbox.capture_file());
     if (writer == QLatin1String("notes file")) {
         QCOMPARE(storage.save_notes(one_note("a")), QString());
@@ -133,7 +136,7 @@ void TestPrivateFiles::every_file_written_is_the_owners() {
     } else if (writer == QLatin1String("day's backup")) {
         QCOMPARE(storage.save_notes(one_note("a")), QString());
         QCOMPARE(storage.save_notes(one_note("b")), QString());
-        QCOMPARE(octal(mode_of(sandbox.data_file(Storage::BACKUP_FOLDER))), octal(OWNER_ONLY_FOLDER));
+        folder = sandbox.data_file(Storage::BACKUP_FOLDER);
         written = only_entry_named(sandbox.data_file(Storage::BACKUP_FOLDER), QStringLiteral("notes-"));
     } else if (writer == QLatin1String("kept copy")) {
         QVERIFY(write_bytes(notes, R"([{"title": "a"}, 42])"));
@@ -156,7 +159,7 @@ void TestPrivateFiles::every_file_written_is_the_owners() {
 
     QVERIFY2(!written.isEmpty() && QFileInfo(written).isFile(), qPrintable(writer));
     QCOMPARE(octal(mode_of(written)), octal(OWNER_ONLY_FILE));
-    QCOMPARE(octal(mode_of(sandbox.data_folder())), octal(OWNER_ONLY_FOLDER));
+    QCOMPARE(octal(mode_of(folder)), octal(OWNER_ONLY_FOLDER));
 }
 
 QTEST_GUILESS_MAIN(TestPrivateFiles)
