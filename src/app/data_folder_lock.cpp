@@ -1,5 +1,6 @@
 #include "app/data_folder_lock.h"
 
+#include "platform/platform.h"
 #include "storage/atomic_write.h"
 #include "storage/diagnostic.h"
 
@@ -92,6 +93,8 @@ DataFolderLock::Outcome DataFolderLock::_take(int port) {
     const QDeadlineTimer deadline(RECORD_WAIT_MS);
     for (;;) {
         if (_lock.tryLock(0)) {
+            // The lock names this computer and process; like every file here it is the user's.
+            platform::make_file_private(QDir(_folder).filePath(LOCK_FILE).toUtf8().toStdString());
             _record_port(port);
             return Outcome::taken;
         }

@@ -12,9 +12,10 @@ QString name_of(const QString& path) {
 
 QString paragraph(const KeptFile& file) {
     if (file.partly_used)
-        return QStringLiteral("%1 holds entries that are not notes, which Wispen skips. The whole file was "
-                              "kept as %2.")
-            .arg(name_of(file.path), name_of(file.kept_as));
+        return QStringLiteral("%1 holds %2, which Wispen skips. The whole file was kept as %3.")
+            .arg(name_of(file.path),
+                 file.left_out.isEmpty() ? QStringLiteral("entries that are not notes") : file.left_out,
+                 name_of(file.kept_as));
     if (!file.writes_to.isEmpty())
         return QStringLiteral(
                    "%1 could not be read. It was kept as it is, under its own name; this run saves "

@@ -108,6 +108,9 @@ void WispenApp::_do_save() {
     failures << _write_sync_copy(notes_text, settings);
     failures.removeAll(QString());
     _save_failures = failures;
+    // A file that a save could not read (the settings file half-written by a sync tool, say)
+    // was set aside just now; the user learns of it at once, not at the next start.
+    _announce_kept_files();
 }
 
 QString WispenApp::_write_sync_copy(const QByteArray& notes_text, const Json& settings) {
@@ -151,6 +154,7 @@ bool WispenApp::_quit_anyway() {
 
 void WispenApp::open_settings() {
     SettingsDialog dialog(storage.get_settings());
+    _announce_kept_files();
     if (run_modal(dialog) != QDialog::Accepted)
         return;
     const Json chosen = dialog.get_settings();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,6 +80,33 @@ Json NoteWindow::_get_checklist() const {
     for (const CheckItem* item : _check_items)
         rows.push_back(item->get_data());
     return rows;
+}
+
+namespace {
+// The editor's text with every character the user typed or pasted: its plain text would also
+// turn a no-break space into a plain one. What the editor holds as its own structure, the breaks
+// between paragraphs and lines and the marks around a pasted table, becomes a line feed.
+QString typed_text(const QTextDocument& document) {
+    QString text = document.toRawText();
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xFDD0: // the start of a frame
+        case 0xFDD1: // the end of a frame
+            c = QLatin1Char('\n');
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+} // namespace
+
+// A text loaded and never edited goes back to the file exactly as it came.
+QString NoteWindow::_content() const {
+    return _text_as_read ? *_text_as_read : typed_text(*_text->document());
 }
 
 QMenu* NoteWindow::_make_header_menu() {

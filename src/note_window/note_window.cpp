@@ -207,14 +207,17 @@ QWidget* NoteWindow::_build_body(const Json* record) {
         _title->setText(record_fields::text(*record, "title").value_or(QString()));
         // A title longer than the header shows its beginning, as it was typed, not its end.
         _title->setCursorPosition(0);
-        _text->setPlainText(record_fields::text(*record, "content").value_or(QString()));
+        _text_as_read = record_fields::text(*record, "content");
+        _text->setPlainText(_text_as_read.value_or(QString()));
     }
     connect(_title, &QLineEdit::textChanged, this, &NoteWindow::_changed);
     connect(_text, &QTextEdit::textChanged, this, &NoteWindow::_changed);
     // The document's own signal, not the editor's: blocking the editor's signals must not
     // hide a change of the text from the saved record.
-    connect(_text->document(), &QTextDocument::contentsChanged, this,
-            [this] { _text_revision = next_text_revision(); });
+    connect(_text->document(), &QTextDocument::contentsChanged, this, [this] {
+        _text_revision = next_text_revision();
+        _text_as_read.reset();
+    });
 
     return _body;
 }
@@ -295,7 +298,7 @@ Json NoteWindow::to_dict() const {
     record["color"] = bg_color.name().toStdString();
     record["opacity"] = _opacity;
     record["title"] = _title->text().toStdString();
-    record["content"] = _text->toPlainText().toStdString();
+    record["content"] = _content().toStdString();
     record["mode"] = _mode;
     record["checklist"] = _get_checklist();
     record["created"] = created;

@@ -69,6 +69,8 @@ public:
     CheckItem* _add_item(const QString& text = QString(), bool checked = false, bool focus = true);
     void _remove_item(CheckItem* item);
     Json _get_checklist() const;
+    // The free text as the record holds it.
+    QString _content() const;
     void _show_header_menu(const QPoint& pos);
     // The menu that _show_header_menu runs, built fresh for each request.
     QMenu* _make_header_menu();
@@ -132,4 +134,8 @@ private:
     // Moves on with every change of the free text, from a counter shared by all notes, so
     // that no two windows ever show the same number.
     quint64 _text_revision;
+    // The record's text exactly as it was read, until the first change of the free text. The
+    // editor's own text is not the same: it keeps a carriage return, a line separator or a
+    // paragraph separator only as a line break.
+    std::optional<QString> _text_as_read;
 };

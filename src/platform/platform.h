@@ -13,10 +13,16 @@ namespace platform {
 bool has_startup_list();
 
 // Adds (`enabled`) or removes the program, started as `program_path` (absolute, links
-// resolved), in the per-user start-at-login list. Removing an absent entry is no error.
+// resolved), in the per-user start-at-login list. Removing an absent entry is no error. Where
+// the list is a folder of entries the user may write as well (Linux), only the entry that
+// starts `program_path` is removed; one the user made for something else stays.
 // Returns a description of the failure, or an empty string on success (and where there is no
 // such list).
 std::string set_start_at_login(bool enabled, const std::string& program_path);
+
+// Whether the per-user start-at-login list starts `program_path` now, as
+// set_start_at_login(true, program_path) leaves it.
+bool starts_at_login(const std::string& program_path);
 
 // The words a failure of set_start_at_login is reported under, naming the list as the user
 // knows it on this system: the registry on Windows, the autostart entry elsewhere.
@@ -57,6 +63,16 @@ bool file_stamp(const std::string& path, FileStamp& stamp);
 
 // Makes a rename inside `folder` durable; does nothing where that is not needed.
 void sync_folder(const std::string& folder);
+
+// Keeps what the program writes for the user to that user alone, whatever the process's umask:
+// where files have modes, the folder at `path` becomes readable by its owner only (0700), and
+// so does a file (0600), named or open. Where the system keeps a user's own folders to that
+// user already (the per-user access lists of Windows' profile folders, which every new file in
+// them inherits), nothing is changed. Each returns a description of the failure, or an empty
+// string.
+std::string make_folder_private(const std::string& path);
+std::string make_file_private(const std::string& path);
+std::string make_open_file_private(int descriptor);
 
 // The user's home folder: as the environment names it, or else as the system's account
 // records give it; empty when neither knows one.

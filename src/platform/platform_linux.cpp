@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -139,8 +140,101 @@ std::string add_entry(const fs::path& folder, const std::string& program_path) {
     return write_replacing(entry, content);
 }
 
-std::string remove_entry(const fs::path& folder) {
+// A desktop entry string value with its backslash escapes undone.
+std::string unescaped_value(const std::string& value) {
+    std::string plain;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            plain += value[i];
+            continue;
+        }
+        switch (const char next = value[++i]) {
+        case 's':
+            plain += ' ';
+            break;
+        case 'n':
+            plain += '\n';
+            break;
+        case 't':
+            plain += '\t';
+            break;
+        case 'r':
+            plain += '\r';
+            break;
+        case '\\':
+            plain += '\\';
+            break;
+        default:
+            plain += '\\';
+            plain += next;
+        }
+    }
+    return plain;
+}
+
+// The program an Exec value starts: its first argument, quoted or not, with the quoting and
+// the doubled percent signs undone.
+std::string first_exec_argument(const std::string& exec) {
+    std::string argument;
+    size_t i = 0;
+    if (!exec.empty() && exec[0] == '"') {
+        for (i = 1; i < exec.size() && exec[i] != '"'; ++i) {
+            if (exec[i] == '\\' && i + 1 < exec.size())
+                ++i;
+            argument += exec[i];
+        }
+    } else {
+        for (; i < exec.size() && exec[i] != ' '; ++i)
+            argument += exec[i];
+    }
+    std::string program;
+    for (size_t j = 0; j < argument.size(); ++j) {
+        program += argument[j];
+        if (argument[j] == '%' && j + 1 < argument.size() && argument[j + 1] == '%')
+            ++j;
+    }
+    return program;
+}
+
+// Spaces around a key or a value are no part of it.
+std::string without_spaces(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The Exec value of the entry's main group, or nothing when it has none.
+std::optional<std::string> exec_value(std::istream& entry) {
+    bool main_group = false;
+    std::string line;
+    while (std::getline(entry, line)) {
+        if (!line.empty() && line[0] == '[') {
+            main_group = line == "[Desktop Entry]";
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!main_group || equals == std::string::npos || without_spaces(line.substr(0, equals)) != "Exec")
+            continue;
+        return unescaped_value(without_spaces(line.substr(equals + 1)));
+    }
+    return std::nullopt;
+}
+
+// Whether the entry at `path` is the one this program writes: its Exec starts `program_path`.
+// An entry the user made for something else, under the same name, is none of ours.
+bool entry_starts(const fs::path& path, const std::string& program_path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in || program_path.empty())
+        return false;
+    const std::optional<std::string> exec = exec_value(in);
+    return exec && first_exec_argument(*exec) == program_path;
+}
+
+std::string remove_entry(const fs::path& folder, const std::string& program_path) {
     const fs::path entry = folder / AUTOSTART_FILE;
+    if (!entry_starts(entry, program_path))
+        return {};
     if (::unlink(entry.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
         return errno_text("cannot remove", entry, errno);
     return {};
@@ -157,7 +251,12 @@ std::string set_start_at_login(bool enabled, const std::string& program_path) {
     if (config.empty())
         return "no home folder to hold the autostart entry";
     const fs::path folder = config / "autostart";
-    return enabled ? add_entry(folder, program_path) : remove_entry(folder);
+    return enabled ? add_entry(folder, program_path) : remove_entry(folder, program_path);
+}
+
+bool starts_at_login(const std::string& program_path) {
+    const fs::path config = config_folder();
+    return !config.empty() && entry_starts(config / "autostart" / AUTOSTART_FILE, program_path);
 }
 
 std::string start_at_login_failure_label() {
@@ -193,6 +292,31 @@ void sync_folder(const std::string& folder) {
         return;
     ::fsync(fd);
     ::close(fd);
+}
+
+namespace {
+
+constexpr mode_t OWNER_ONLY_FOLDER = S_IRWXU;
+constexpr mode_t OWNER_ONLY_FILE = S_IRUSR | S_IWUSR;
+
+} // namespace
+
+std::string make_folder_private(const std::string& path) {
+    if (::chmod(path.c_str(), OWNER_ONLY_FOLDER) != 0)
+        return errno_text("cannot restrict", path, errno);
+    return {};
+}
+
+std::string make_file_private(const std::string& path) {
+    if (::chmod(path.c_str(), OWNER_ONLY_FILE) != 0)
+        return errno_text("cannot restrict", path, errno);
+    return {};
+}
+
+std::string make_open_file_private(int descriptor) {
+    if (::fchmod(descriptor, OWNER_ONLY_FILE) != 0)
+        return std::string("cannot restrict an open file: ") + std::strerror(errno);
+    return {};
 }
 
 std::string home_folder() {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cwchar>
 
 namespace platform {
 namespace {
@@ -91,6 +92,30 @@ std::string set_start_at_login(bool enabled, const std::string& program_path) {
     return error;
 }
 
+bool starts_at_login(const std::string& program_path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD type = REG_NONE;
+    DWORD bytes = 0;
+    bool found = RegQueryValueExW(key, RUN_VALUE, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+                 type == REG_SZ;
+    std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
+    if (found) {
+        DWORD size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+        found = RegQueryValueExW(key, RUN_VALUE, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) ==
+                ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+    if (!found)
+        return false;
+    data.resize(wcsnlen(data.c_str(), data.size()));
+    const std::wstring expected = L"\"" + widen(program_path) + L"\"";
+    // Paths on Windows name the same file in any case.
+    return CompareStringOrdinal(data.c_str(), static_cast<int>(data.size()), expected.c_str(),
+                                static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::string start_at_login_failure_label() {
     return "Startup registry error";
 }
@@ -163,6 +188,21 @@ bool file_stamp(const std::string& path, FileStamp& stamp) {
 }
 
 void sync_folder(const std::string&) {}
+
+// A folder or file made below %APPDATA% inherits that profile folder's access list, which admits
+// the user, the system and administrators only; replacing it with one of our own could only
+// lose an entry that the user or the domain put there on purpose.
+std::string make_folder_private(const std::string&) {
+    return {};
+}
+
+std::string make_file_private(const std::string&) {
+    return {};
+}
+
+std::string make_open_file_private(int) {
+    return {};
+}
 
 std::string home_folder() {
     if (const wchar_t* profile = _wgetenv(L"USERPROFILE"); profile && *profile)

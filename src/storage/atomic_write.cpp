@@ -34,6 +34,10 @@ QString write_file_atomically(const QString& path, const QByteArray& bytes) {
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return failure(path, file.errorString());
+    // Notes are private, whatever the umask and whatever mode an earlier file had: the new file
+    // is its owner's alone before a byte goes in. A drive without file modes (a memory stick,
+    // some cloud mounts) refuses, and the save goes on all the same.
+    platform::make_open_file_private(file.handle());
     errno = 0;
     const qint64 written = file.write(bytes);
     if (written != bytes.size() || !file.flush()) {
@@ -46,6 +50,13 @@ QString write_file_atomically(const QString& path, const QByteArray& bytes) {
         return failure(path, file.errorString());
     platform::sync_folder(QFileInfo(path).absolutePath().toUtf8().toStdString());
     return QString();
+}
+
+QString make_private_folder(const QString& path) {
+    if (!QDir().mkpath(path))
+        return failure(path, QStringLiteral("the folder cannot be made"));
+    const std::string refusal = platform::make_folder_private(path.toUtf8().toStdString());
+    return refusal.empty() ? QString() : failure(path, QString::fromStdString(refusal));
 }
 
 bool file_holds(const QString& path, const QByteArray& bytes) {

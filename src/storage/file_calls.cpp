@@ -1,5 +1,7 @@
 #include "storage/file_calls.h"
 
+#include "platform/platform.h"
+
 #include <QFile>
 
 namespace {
@@ -32,5 +34,9 @@ QString copy_file(const QString& from, const QString& to) {
     if (installed().copy)
         return installed().copy(from, to);
     QFile file(from);
-    return file.copy(to) ? QString() : file.errorString();
+    if (!file.copy(to))
+        return file.errorString();
+    // The copy takes the mode of the file it copies, which may be an older, readable one.
+    platform::make_file_private(to.toUtf8().toStdString());
+    return QString();
 }

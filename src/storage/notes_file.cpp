@@ -53,9 +53,8 @@ QString Storage::save_notes_text(const QByteArray& bytes, const QString& path) c
         _written_files.remember(target, bytes);
         return QString();
     }
-    // The day's backup is made only once the file it keeps has really been replaced: a save
-    // that fails leaves that file in place, and the next save tries again.
-    const std::optional<DayStart> day_start = path.isEmpty() ? _day_start_to_keep(target) : std::nullopt;
+    if (path.isEmpty())
+        _keep_day_start(target);
     const QString error = write_file_atomically(target, bytes);
     if (!error.isEmpty()) {
         _written_files.forget(target);
@@ -63,7 +62,5 @@ QString Storage::save_notes_text(const QByteArray& bytes, const QString& path) c
         return error;
     }
     _written_files.remember(target, bytes);
-    if (day_start)
-        _keep_day_start(*day_start);
     return error;
 }

@@ -40,15 +40,18 @@ JsonRead read_settings_file(const QString& path) {
     return read;
 }
 
-// Known keys keep the defaults' order, unknown ones follow in the file's order; a file that
-// gave nothing gives the defaults.
-Json merged_over_defaults(const JsonRead& read) {
+// Known keys keep the defaults' order, unknown ones follow in the given order.
+Json merged_over_defaults(const Json& values) {
     Json settings = Storage::_default_settings();
-    if (read.outcome != JsonRead::Outcome::Parsed)
-        return settings;
-    for (const auto& [key, value] : read.value.items())
+    for (const auto& [key, value] : values.items())
         settings[key] = value;
     return settings;
+}
+
+// A file that gave nothing gives the defaults.
+Json merged_over_defaults(const JsonRead& read) {
+    return read.outcome == JsonRead::Outcome::Parsed ? merged_over_defaults(read.value)
+                                                     : Storage::_default_settings();
 }
 
 } // namespace
@@ -56,10 +59,27 @@ Json merged_over_defaults(const JsonRead& read) {
 Json Storage::get_settings() const {
     const QString path = _current_path(SETTINGS_FILE);
     const JsonRead read = read_settings_file(path);
+    if (read.outcome == JsonRead::Outcome::Parsed) {
+        _settings_in_force = merged_over_defaults(read);
+        return *_settings_in_force;
+    }
     // The next save would replace the file whole; keep what the user had in it.
-    if (read.outcome != JsonRead::Outcome::Parsed && read.outcome != JsonRead::Outcome::Missing)
+    if (read.outcome != JsonRead::Outcome::Missing)
         _keep_unread(SETTINGS_FILE, path, read);
-    return merged_over_defaults(read);
+    // A read that fails while the program runs (a sync tool or an editor half-way through
+    // writing the file, a lock held a moment too long), or a file gone from under it, must not
+    // turn the sync folder, the port and start at login back to their defaults, which the next
+    // save would then write.
+    if (_settings_in_force)
+        return *_settings_in_force;
+    if (read.outcome == JsonRead::Outcome::Missing)
+        return _default_settings();
+    // Nothing was ever read in this run. Whether the program starts at login is still known to
+    // the system's own list, and the defaults must not take it out of there.
+    Json settings = _default_settings();
+    settings["startup"] = _in_startup_list();
+    _settings_in_force = settings;
+    return settings;
 }
 
 Json Storage::peek_settings() const {
@@ -78,6 +98,7 @@ QString Storage::save_settings(const Json& settings) const {
         log_save_failure(error);
         return error;
     }
+    _settings_in_force = merged_over_defaults(settings);
     const auto startup = settings.find("startup");
     _apply_startup(startup != settings.end() ? *startup : Json(false));
     return QString();

@@ -32,15 +32,19 @@ void Storage::_apply_startup(const Json& enabled) {
     if (!platform::has_startup_list())
         return;
     const bool on = counts_as_true(enabled);
-    QString program;
-    if (on) {
-        program = program_path();
-        if (program.isEmpty()) {
-            log_startup_error(QStringLiteral("the program's own path is not known"));
-            return;
-        }
+    // Turning it off needs the path too: only the entry that starts this program is taken out.
+    const QString program = program_path();
+    if (on && program.isEmpty()) {
+        log_startup_error(QStringLiteral("the program's own path is not known"));
+        return;
     }
     const std::string error = platform::set_start_at_login(on, program.toUtf8().toStdString());
     if (!error.empty())
         log_startup_error(QString::fromStdString(error));
+}
+
+bool Storage::_in_startup_list() {
+    const QString program = program_path();
+    return platform::has_startup_list() && !program.isEmpty() &&
+           platform::starts_at_login(program.toUtf8().toStdString());
 }

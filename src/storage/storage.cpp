@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "storage/diagnostic.h"
 #include "storage/json_reading.h"
+#include "storage/record_check.h"
 #include "storage/set_aside.h"
 
 #include <QDir>
@@ -30,7 +31,15 @@ QString data_folder_path() {
 
 Storage::Storage() : _dir(data_folder_path()) {
     // A folder that cannot be made shows up as the failure of the first write, which logs it.
-    QDir().mkpath(_dir);
+    if (!QDir().mkpath(_dir))
+        return;
+    // A folder made by an earlier version, or under a lax umask, lets other accounts on the
+    // computer read the notes; from this start on it is the user's alone.
+    const std::string refusal = platform::make_folder_private(_dir.toUtf8().toStdString());
+    if (!refusal.empty())
+        write_diagnostic(QStringLiteral("Storage"),
+                         QStringLiteral("Could not keep the data folder to its owner: %1")
+                             .arg(QString::fromStdString(refusal)));
 }
 
 QString Storage::_path(const QString& name) const {
@@ -65,17 +74,42 @@ void Storage::_keep_unread(const QString& name, const QString& path, const JsonR
     _kept_files.append(KeptFile{path, kept_as, QString(), false});
 }
 
-void Storage::_keep_before_leaving_out(const QString& path, const Json& records) const {
+namespace {
+
+// What of `records` the next save leaves out, as the user is told and as the diagnostic line
+// says it; both empty when the notes carry every record whole.
+struct LeftOut {
+    QString told;
+    QString reason;
+};
+
+LeftOut left_out_of(const Json& records) {
     const auto not_a_record = [](const Json& record) { return !record.is_object(); };
-    if (std::none_of(records.begin(), records.end(), not_a_record))
+    if (std::any_of(records.begin(), records.end(), not_a_record))
+        return {QString(), QStringLiteral("holds elements that are not notes, which the next save leaves out")};
+    for (size_t index = 0; index < records.size(); ++index) {
+        const QString part = part_left_out(records[index]);
+        if (!part.isEmpty())
+            return {QStringLiteral("parts of notes that Wispen cannot show"),
+                    QStringLiteral("holds parts of notes that the next save leaves out (note %1: %2)")
+                        .arg(index + 1)
+                        .arg(part)};
+    }
+    return {};
+}
+
+} // namespace
+
+void Storage::_keep_before_leaving_out(const QString& path, const Json& records) const {
+    const LeftOut left_out = left_out_of(records);
+    if (left_out.reason.isEmpty())
         return;
-    const QString copy =
-        keep_copy(path, QStringLiteral("holds elements that are not notes, which the next save leaves out"));
+    const QString copy = keep_copy(path, left_out.reason);
     if (copy.isEmpty()) {
         _leave_in_place(NOTES_FILE, path);
         return;
     }
-    _kept_files.append(KeptFile{path, copy, QString(), true});
+    _kept_files.append(KeptFile{path, copy, QString(), true, left_out.told});
 }
 
 void Storage::_leave_in_place(const QString& name, const QString& path) const {

@@ -24,6 +24,9 @@ struct KeptFile {
     QString kept_as;          // where its content is now: a set-aside name, or `path` when it stayed there
     QString writes_to;        // where this run writes instead of `path`; empty when `path` itself
     bool partly_used = false; // it was read, but holds parts the next write leaves out
+    // For a file partly used: what the next write leaves out, in the user's words; empty for
+    // elements that are not notes at all.
+    QString left_out;
 };
 
 // The per-user data folder with the settings file and the notes file in it.
@@ -42,7 +45,8 @@ public:
 
     // The seven settings keys with their defaults, in the order they are written.
     static Json _default_settings();
-    // The settings record merged over the defaults; read afresh at every call.
+    // The settings record merged over the defaults; read afresh at every call. When the file
+    // cannot be read, or is gone, the settings of the last good read or write in this run.
     Json get_settings() const;
     // The same record, read without touching the file: an unreadable file gives the defaults
     // and stays as it is. For a start that does not own the data folder, which must leave the
@@ -51,6 +55,8 @@ public:
     // Returns why the file could not be written, naming it, or an empty string.
     QString save_settings(const Json& settings) const;
     static void _apply_startup(const Json& enabled);
+    // Whether the system's start-at-login list starts this program now.
+    static bool _in_startup_list();
 
     // The records of the notes file as a JSON array; empty when there is nothing readable.
     Json load_notes() const;
@@ -81,14 +87,8 @@ private:
     void _keep_unread(const QString& name, const QString& path, const JsonRead& read) const;
     void _keep_before_leaving_out(const QString& path, const Json& records) const;
     void _leave_in_place(const QString& name, const QString& path) const;
-    // The notes file as it stands, with the name of the day's backup it becomes once a save
-    // has replaced it.
-    struct DayStart {
-        QString backup_path;
-        QByteArray bytes;
-    };
-    std::optional<DayStart> _day_start_to_keep(const QString& notes_path) const;
-    void _keep_day_start(const DayStart& day_start) const;
+    // Keeps the notes file as it stands as the day's backup, unless the day has one already.
+    void _keep_day_start(const QString& notes_path) const;
     QList<QByteArray> _removed_record_texts(const QString& path) const;
 
     // Reading decides what later writes may replace, so the readers, const to their callers,
@@ -96,4 +96,7 @@ private:
     mutable QHash<QString, QString> _written_instead;
     mutable WrittenFiles _written_files;
     mutable QList<KeptFile> _kept_files;
+    // The settings as this run last read or wrote them, merged over the defaults; nothing
+    // before the first read or write.
+    mutable std::optional<Json> _settings_in_force;
 };

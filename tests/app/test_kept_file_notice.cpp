@@ -43,6 +43,7 @@ private slots:
     void readable_files_give_no_balloon();
     void notes_reach_a_sibling_when_the_unreadable_file_cannot_move();
     void skipped_elements_are_kept_beside_the_file_once();
+    void settings_damaged_while_running_are_set_aside_and_announced();
 };
 
 void TestKeptFileNotice::start_up_announces_a_kept_file_once_data() {
@@ -66,6 +67,9 @@ void TestKeptFileNotice::start_up_announces_a_kept_file_once_data() {
     QTest::newRow("elements that are not notes")
         << QByteArray(R"([{"title": "a"}, 42])") << QByteArray() << false << QStringList{notes_aside}
         << QStringList{"notes.json holds entries that are not notes"};
+    QTest::newRow("parts of notes that no note can hold")
+        << QByteArray(R"([{"title": "a", "tags": ["home"]}])") << QByteArray() << false << QStringList{notes_aside}
+        << QStringList{"notes.json holds parts of notes that Wispen cannot show"};
 }
 
 void TestKeptFileNotice::start_up_announces_a_kept_file_once() {
@@ -161,6 +165,52 @@ void TestKeptFileNotice::skipped_elements_are_kept_beside_the_file_once() {
     QCOMPARE(kept.size(), 1);
     QCOMPARE(read_bytes(QDir(data.data_dir()).filePath(kept.first())), original);
     QCOMPARE(read_json(data.notes_file()).size(), 2u);
+}
+
+// A sync tool writes the settings file half-way while the program runs: the program goes on
+// with its own settings (the sync folder, start at login), keeps the damaged file and says so.
+void TestKeptFileNotice::settings_damaged_while_running_are_set_aside_and_announced() {
+    AppDataDir data;
+    QTemporaryDir config;
+    const QByteArray saved_config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const QString entry = config.filePath(QStringLiteral("autostart/wispen.desktop"));
+    Json settings = Json::object();
+    settings["startup"] = true;
+    settings["sync_path"] = data.sync_dir().toStdString();
+    settings["instance_port"] = 50123;
+    QVERIFY(write_json(data.settings_file(), settings));
+    StdoutCapture capture;
+    WispenApp app;
+    QList<Balloon> balloons;
+    collect_balloons(app, balloons);
+    NoteWindow* note = app._create_note();
+    note->_title->setText(QStringLiteral("before"));
+    app._do_save();
+    QVERIFY(QFileInfo::exists(entry));
+
+    const QByteArray half_written = R"({"startup": true, "sync_path": "/med)";
+    QVERIFY(write_bytes(data.settings_file(), half_written));
+    note->_title->setText(QStringLiteral("after"));
+    app._do_save();
+    capture.lines();
+    const bool entry_kept = QFileInfo::exists(entry);
+    qputenv("XDG_CONFIG_HOME", saved_config);
+
+    QTRY_COMPARE(balloons.size(), 1);
+    const QStringList kept = named(data.data_dir(), QStringLiteral("settings.json"), QStringLiteral("unreadable"));
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(read_bytes(QDir(data.data_dir()).filePath(kept.first())), half_written);
+    QVERIFY2(balloons.first().text.contains(QStringLiteral("settings.json could not be read. It was kept as ") +
+                                            kept.first()),
+             qPrintable(balloons.first().text));
+    const Json written = read_json(data.settings_file());
+    QCOMPARE(written.value("sync_path", Json()), settings["sync_path"]);
+    QCOMPARE(written.value("startup", Json()), Json(true));
+    QCOMPARE(written.value("instance_port", Json()), Json(50123));
+    QVERIFY(written.value("last_saved", Json()).is_string());
+    QCOMPARE(read_json(data.sync_file())[0]["title"], Json("after"));
+    QVERIFY(entry_kept);
 }
 
 QTEST_MAIN(TestKeptFileNotice)

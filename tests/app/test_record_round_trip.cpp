@@ -135,6 +135,11 @@ void TestRecordRoundTrip::stored_fields_are_written_back_data() {
         {"reminder opening with U+FEFF", "reminder", R"("\ufeff2030-01-01 10:00:00")",
          "\"\xEF\xBB\xBF" "2030-01-01 10:00:00\"", true},
         {"mode opening with U+FEFF", "mode", R"("\ufefftext")", "\"\xEF\xBB\xBF" "text\"", false},
+        // The editor shows these as spaces and line breaks; the file keeps them as they were.
+        {"content with a no-break space", "content", R"("5\u00a0\u20ac")", "\"5\xC2\xA0\xE2\x82\xAC\"", true},
+        {"content with a line separator", "content", R"("a\u2028b")", "\"a\xE2\x80\xA8" "b\"", true},
+        {"content with a paragraph separator", "content", R"("a\u2029b")", "\"a\xE2\x80\xA9" "b\"", true},
+        {"content with Windows line ends", "content", R"("a\r\nb\r\n")", R"("a\r\nb\r\n")", true},
     };
     for (const char* source : {"notes file", "sync copy"}) {
         for (const Case& row : cases)

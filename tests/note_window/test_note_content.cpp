@@ -16,6 +16,7 @@
 #include "note_window/check_item.h"
 #include "note_window/fake_note_host.h"
 #include "note_window/note_style.h"
+#include "support/typing.h"
 
 namespace {
 QList<CheckItem*> rows_of(NoteWindow* note) {
@@ -56,6 +57,9 @@ private slots:
     void switching_focuses_the_first_row();
     void switching_back_and_forth_keeps_both_contents();
     void unknown_mode_shows_the_checklist_and_round_trips();
+    void unedited_texts_are_written_back_as_read_data();
+    void unedited_texts_are_written_back_as_read();
+    void an_edit_keeps_the_characters_it_did_not_touch();
     void saved_checklist_mode_without_rows_stays_empty();
     void return_adds_a_row_at_the_end_and_focuses_it();
     void add_button_appends_a_row();
@@ -147,6 +151,60 @@ void TestNoteContent::unknown_mode_shows_the_checklist_and_round_trips() {
     QCOMPARE(note->to_dict()["mode"].get<std::string>(), "text");
     QVERIFY(shows_text(note));
     QCOMPARE(counted.changes, 1);
+}
+
+void TestNoteContent::unedited_texts_are_written_back_as_read_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no-break space") << QStringLiteral("prix\u00a0: 5\u00a0\u20ac");
+    QTest::newRow("line separator") << QStringLiteral("first\u2028second");
+    QTest::newRow("paragraph separator") << QStringLiteral("first\u2029second");
+    QTest::newRow("carriage return") << QStringLiteral("first\rsecond");
+    QTest::newRow("Windows line ends") << QStringLiteral("first\r\nsecond\r\n");
+    QTest::newRow("all of them, with tabs and wide text")
+        << QStringLiteral("\u00a0\u65e5\u672c\u2028\t\u2029\r\n\U0001F600\u00a0");
+}
+
+// Loading is not editing: the text a note was given goes back to the file as it came, whatever
+// the editor makes of it on the screen.
+void TestNoteContent::unedited_texts_are_written_back_as_read() {
+    QFETCH(QString, text);
+    FakeNoteHost host;
+    const std::string stored = text.toStdString();
+    Json data = Json::object();
+    data["title"] = stored;
+    data["content"] = stored;
+    data["checklist"] = Json::array({Json{{"text", stored}, {"checked", false}}});
+    CountedNote counted(host, &data);
+    NoteWindow* note = counted.note.get();
+    QVERIFY(show_active(note));
+    note->_toggle_mode();
+    note->_toggle_mode();
+
+    const Json out = note->to_dict();
+
+    QCOMPARE(QString::fromStdString(out["content"].get<std::string>()), text);
+    QCOMPARE(QString::fromStdString(out["title"].get<std::string>()), text);
+    QCOMPARE(QString::fromStdString(out["checklist"][0]["text"].get<std::string>()), text);
+    QCOMPARE(counted.changes, 2);
+}
+
+void TestNoteContent::an_edit_keeps_the_characters_it_did_not_touch() {
+    FakeNoteHost host;
+    const Json data = Json::parse(R"({"content": "prix\u00a0: 5\u00a0\u20ac"})");
+    CountedNote counted(host, &data);
+    NoteWindow* note = counted.note.get();
+    QVERIFY(show_active(note));
+    note->_text->setFocus();
+
+    QTest::keyClick(note->_text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(note->_text, QStringLiteral("!"));
+    QTest::keyClick(note->_text, Qt::Key_Return);
+    type_text(note->_text, QStringLiteral("\u00e9t\u00e9"));
+    QTest::keyClick(note->_text, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(note->_text, QStringLiteral("x"));
+
+    QCOMPARE(QString::fromStdString(note->to_dict()["content"].get<std::string>()),
+             QStringLiteral("prix\u00a0: 5\u00a0\u20ac!\n\u00e9t\u00e9\nx"));
 }
 
 void TestNoteContent::saved_checklist_mode_without_rows_stays_empty() {

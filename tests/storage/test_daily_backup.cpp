@@ -61,7 +61,9 @@ private slots:
     void an_unchanged_day_writes_none();
     void the_sync_copy_is_not_backed_up();
     void a_failed_backup_does_not_stop_the_save();
-    void a_failed_save_leaves_the_backup_to_the_next();
+    void a_failed_save_still_leaves_the_days_backup();
+    void copies_dated_after_today_are_neither_counted_nor_dropped_data();
+    void copies_dated_after_today_are_neither_counted_nor_dropped();
 };
 
 void TestDailyBackup::each_day_keeps_the_file_it_began_with() {
@@ -144,7 +146,9 @@ void TestDailyBackup::a_failed_backup_does_not_stop_the_save() {
     QCOMPARE(read_bytes(backups_of(sandbox)), QByteArray("in the way"));
 }
 
-void TestDailyBackup::a_failed_save_leaves_the_backup_to_the_next() {
+// The day's copy is written before the notes file is replaced: a save cut off after the new
+// file (a kill, a crash, a full disk) must not leave the day without the file it began with.
+void TestDailyBackup::a_failed_save_still_leaves_the_days_backup() {
     Sandbox sandbox;
     ClockedStorage clocked;
     clocked.save_on(0, QStringLiteral("first"));
@@ -162,11 +166,53 @@ void TestDailyBackup::a_failed_save_leaves_the_backup_to_the_next() {
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Failed to save notes: ")),
              qPrintable(lines.first()));
-    QVERIFY(!QFileInfo::exists(backups_of(sandbox)));
+    QCOMPARE(read_bytes(sandbox.data_file(Storage::NOTES_FILE)), file_of(QStringLiteral("first")));
+    QCOMPARE(read_bytes(backup_on(sandbox, 1)), file_of(QStringLiteral("first")));
 
     QCOMPARE(clocked.storage.save_notes(long_notes), QString());
 
+    QCOMPARE(entries(backups_of(sandbox)), QStringList{QFileInfo(backup_on(sandbox, 1)).fileName()});
     QCOMPARE(read_bytes(backup_on(sandbox, 1)), file_of(QStringLiteral("first")));
+}
+
+void TestDailyBackup::copies_dated_after_today_are_neither_counted_nor_dropped_data() {
+    QTest::addColumn<QList<int>>("earlier_days");
+    QTest::addColumn<QStringList>("other_names");
+    QTest::addColumn<QList<int>>("days_kept");
+
+    // A clock once set a week ahead left a copy for each of those days.
+    QTest::newRow("a copy for each of the next seven days")
+        << QList<int>{1, 2, 3, 4, 5, 6, 7} << QStringList() << QList<int>{0, 1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("one copy dated next year among a full week")
+        << QList<int>{-7, -6, -5, -4, -3, -2, -1, 365} << QStringList()
+        << QList<int>{-6, -5, -4, -3, -2, -1, 0, 365};
+    QTest::newRow("names that are no date")
+        << QList<int>{-7, -6, -5, -4, -3, -2, -1}
+        << QStringList{QStringLiteral("notes-2026-02-30.json"), QStringLiteral("notes-9999-99-99.json")}
+        << QList<int>{-6, -5, -4, -3, -2, -1, 0};
+}
+
+void TestDailyBackup::copies_dated_after_today_are_neither_counted_nor_dropped() {
+    QFETCH(QList<int>, earlier_days);
+    QFETCH(QStringList, other_names);
+    QFETCH(QList<int>, days_kept);
+    Sandbox sandbox;
+    ClockedStorage clocked;
+    clocked.save_on(-30, QStringLiteral("before"));
+    QVERIFY(QDir().mkpath(backups_of(sandbox)));
+    for (const int offset : earlier_days)
+        QVERIFY(write_bytes(backup_on(sandbox, offset), "copy of another day"));
+    for (const QString& name : other_names)
+        QVERIFY(write_bytes(QDir(backups_of(sandbox)).filePath(name), "the user's own"));
+
+    clocked.save_on(0, QStringLiteral("today"));
+
+    QStringList expected = other_names;
+    for (const int offset : days_kept)
+        expected << QFileInfo(backup_on(sandbox, offset)).fileName();
+    expected.sort();
+    QCOMPARE(entries(backups_of(sandbox)), expected);
+    QCOMPARE(read_bytes(backup_on(sandbox, 0)), file_of(QStringLiteral("before")));
 }
 
 QTEST_GUILESS_MAIN(TestDailyBackup)

@@ -55,6 +55,8 @@ private slots:
     void open_refused_for_a_moment_reads_the_file();
     void elements_that_are_not_notes_are_kept_once();
     void file_whose_copy_fails_is_left_alone();
+    void parts_of_notes_left_out_are_kept_once_data();
+    void parts_of_notes_left_out_are_kept_once();
     void writers_report_what_could_not_be_written_data();
     void writers_report_what_could_not_be_written();
 };
@@ -170,6 +172,78 @@ void TestKeptFiles::file_whose_copy_fails_is_left_alone() {
     const QStringList unsaved = named(sandbox.data_folder(), Storage::NOTES_FILE, QStringLiteral("unsaved"));
     QCOMPARE(unsaved.size(), 1);
     QVERIFY(Json::parse(read_bytes(sandbox.data_file(unsaved.first())).toStdString()) == one_note("a"));
+}
+
+void TestKeptFiles::parts_of_notes_left_out_are_kept_once_data() {
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("said");
+    const auto row = [](const char* name, const char* record, const char* said) {
+        QTest::newRow(name) << QByteArray(record) << QString::fromUtf8(said);
+    };
+    // What a note cannot hold: the next save writes the note without it.
+    row("a field the program does not know", R"({"title": "a", "tags": ["home"]})",
+        R"(note 2: "tags" is no field of a note)");
+    row("a title that is a number", R"({"title": 42})", R"(note 2: "title" is not text)");
+    row("a text that is a list", R"({"content": ["milk", "bread"]})", R"(note 2: "content" is not text)");
+    row("a text that is null", R"({"content": null})", R"(note 2: "content" is not text)");
+    row("a checklist row that is text", R"({"checklist": [{"text": "a"}, "milk"]})",
+        R"(note 2: "checklist" has row 2, which is not a checklist row)");
+    row("a checklist row whose text is a number", R"({"checklist": [{"text": 7, "checked": false}]})",
+        R"(note 2: "checklist" row 1: "text" is not text)");
+    row("a checklist row with a field the program does not know",
+        R"({"checklist": [{"text": "milk", "checked": true, "due": "Monday"}]})",
+        R"(note 2: "checklist" row 1: "due" is no field of a checklist row)");
+    row("a checklist row ticked with a word", R"({"checklist": [{"text": "milk", "checked": "yes"}]})",
+        R"(note 2: "checklist" row 1: "checked" is neither true nor false)");
+    row("a checklist that is text", R"({"checklist": "milk, bread"})", R"(note 2: "checklist" is not a list)");
+    row("a colour by name", R"({"color": "red"})", R"(note 2: "color" is not a colour)");
+    row("a position in words", R"({"x": "left"})", R"(note 2: "x" is not a number of pixels)");
+    row("a reminder that is a number", R"({"reminder": 1700000000})",
+        R"(note 2: "reminder" is neither text nor null)");
+    row("shown as a number", R"({"visible": 1})", R"(note 2: "visible" is neither true nor false)");
+    // What a note carries back as it was: nothing to keep.
+    row("a whole record", R"({"id": null, "x": 1.5, "color": "#AABBCC", "opacity": "half", "title": " ",
+        "content": "a b", "mode": "weird", "checklist": [{"text": "", "checked": true}, {}],
+        "created": 7, "visible": false, "reminder": null, "reminder_fired": true})", "");
+    row("an empty record", "{}", "");
+    row("an empty colour", R"({"color": ""})", "");
+}
+
+void TestKeptFiles::parts_of_notes_left_out_are_kept_once() {
+    QFETCH(QByteArray, record);
+    QFETCH(QString, said);
+    Sandbox sandbox;
+    const Storage first_run;
+    const QString path = sandbox.data_file(Storage::NOTES_FILE);
+    const QByteArray content = "[{\"title\": \"first\"}, " + record + "]";
+    QVERIFY(write_bytes(path, content));
+
+    StdoutCapture capture(sandbox.capture_file());
+    const Json notes = first_run.load_notes();
+    QCOMPARE(first_run.save_notes(one_note("first")), QString());
+    const Storage second_run;
+    second_run.load_notes();
+    const QStringList lines = capture.lines();
+
+    QVERIFY(notes == Json::parse(content.toStdString()));
+    const QStringList copies = named(sandbox.data_folder(), Storage::NOTES_FILE, QStringLiteral("unreadable"));
+    const QList<KeptFile> kept = first_run.take_kept_files();
+    QVERIFY(second_run.take_kept_files().isEmpty());
+    if (said.isEmpty()) {
+        QCOMPARE(copies, QStringList());
+        QCOMPARE(lines, QStringList());
+        QVERIFY(kept.isEmpty());
+        return;
+    }
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(read_bytes(sandbox.data_file(copies.first())), content);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] ")) && lines.first().contains(said) &&
+                 lines.first().contains(copies.first()),
+             qPrintable(lines.first()));
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(kept.first().partly_used);
+    QCOMPARE(kept.first().kept_as, sandbox.data_file(copies.first()));
 }
 
 void TestKeptFiles::writers_report_what_could_not_be_written_data() {

@@ -338,7 +338,12 @@ void TestNotesFile::failed_write_leaves_the_old_file_whole() {
              qPrintable(lines.first()));
     QVERIFY2(lines.first().contains(QStringLiteral("File too large")), qPrintable(lines.first()));
     QCOMPARE(read_bytes(path), old_content);
-    QCOMPARE(entries(sandbox.data_folder()), QStringList{Storage::NOTES_FILE});
+    // No temporary file is left behind; the day's backup, written before the notes file, holds
+    // the old file as well.
+    QCOMPARE(entries(sandbox.data_folder()), (QStringList{Storage::BACKUP_FOLDER, Storage::NOTES_FILE}));
+    const QStringList backups = entries(sandbox.data_file(Storage::BACKUP_FOLDER));
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(read_bytes(QDir(sandbox.data_file(Storage::BACKUP_FOLDER)).filePath(backups.first())), old_content);
 }
 
 void TestNotesFile::records_that_are_no_list_are_not_written() {

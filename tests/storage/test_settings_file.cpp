@@ -1,15 +1,20 @@
 #include "file_helpers.h"
 #include "file_size_limit.h"
 #include "sandbox.h"
+#include "support/file_faults.h"
 #include "support/stdout_capture.h"
 #include "unreadable_files.h"
 
+#include "platform/platform.h"
 #include "storage/storage.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+#include <optional>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -32,6 +37,14 @@ QByteArray layout_of(const Json& value) {
 
 QStringList set_aside_files(const QString& folder) {
     return entries(folder).filter(QStringLiteral("settings.json.unreadable-"));
+}
+
+std::string running_program() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath().toUtf8().toStdString();
+}
+
+Json parsed(const QByteArray& bytes) {
+    return Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
 }
 
 } // namespace
@@ -61,6 +74,10 @@ private slots:
     void failed_write_logs_and_leaves_the_old_file_whole();
     void missing_data_folder_logs_and_skips_startup();
     void settings_that_are_no_object_are_not_written();
+    void a_failed_read_keeps_the_settings_in_force_data();
+    void a_failed_read_keeps_the_settings_in_force();
+    void a_first_read_that_fails_keeps_start_at_login_data();
+    void a_first_read_that_fails_keeps_start_at_login();
 };
 
 void TestSettingsFile::data_folder_is_made_below_appdata() {
@@ -404,6 +421,100 @@ void TestSettingsFile::settings_that_are_no_object_are_not_written() {
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines.at(0).startsWith(QStringLiteral("[Storage] Failed to save settings: ")));
     QVERIFY(!QFileInfo::exists(sandbox.data_file(Storage::SETTINGS_FILE)));
+}
+
+void TestSettingsFile::a_failed_read_keeps_the_settings_in_force_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("half written by a sync tool") << QStringLiteral("half written");
+    QTest::newRow("no object") << QStringLiteral("no object");
+    QTest::newRow("a folder in its place") << QStringLiteral("folder");
+    QTest::newRow("held open by another program") << QStringLiteral("unopenable");
+    QTest::newRow("gone") << QStringLiteral("gone");
+}
+
+// A running copy whose settings file cannot be read for a moment goes on with what it read
+// before: its next save writes its own settings back, with the new save time, and start at
+// login stays as it was.
+void TestSettingsFile::a_failed_read_keeps_the_settings_in_force() {
+    QFETCH(QString, damage);
+    Sandbox sandbox;
+    const Storage storage;
+    const QString path = sandbox.data_file(Storage::SETTINGS_FILE);
+    const QString cloud = sandbox.path(QStringLiteral("Cloud \u00e9"));
+    Json before = Json::object();
+    before["startup"] = true;
+    before["sync_path"] = cloud.toStdString();
+    before["instance_port"] = 50000;
+    before["sync_interval"] = 60;
+    before["mine"] = Json::array({1, 2});
+    QVERIFY(write_bytes(path, QByteArray::fromStdString(before.dump())));
+    StdoutCapture capture(sandbox.capture_file());
+    Json in_force = storage.get_settings();
+    QCOMPARE(storage.save_settings(in_force), QString());
+    QVERIFY(QFileInfo::exists(sandbox.autostart_entry()));
+
+    int opens = 0;
+    std::optional<FileFaults> faults;
+    if (damage == QLatin1String("half written")) {
+        QVERIFY(write_bytes(path, "{\"startup\": true, \"sync_pa"));
+    } else if (damage == QLatin1String("no object")) {
+        QVERIFY(write_bytes(path, "[]"));
+    } else if (damage == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(path) && QDir().mkpath(path));
+    } else if (damage == QLatin1String("unopenable")) {
+        faults.emplace(FileFaults::refused_open(-1, opens));
+    } else {
+        QVERIFY(QFile::remove(path));
+    }
+    Json settings = storage.get_settings();
+    settings["last_saved"] = "2026-12-16T20:15:00.000123";
+    QCOMPARE(storage.save_settings(settings), QString());
+    faults.reset();
+    capture.lines();
+
+    Json expected = in_force;
+    expected["last_saved"] = "2026-12-16T20:15:00.000123";
+    const QString written = storage._current_path(Storage::SETTINGS_FILE);
+    QCOMPARE(QByteArray::fromStdString(parsed(read_bytes(written)).dump()),
+             QByteArray::fromStdString(expected.dump()));
+    QVERIFY(QFileInfo::exists(sandbox.autostart_entry()));
+}
+
+void TestSettingsFile::a_first_read_that_fails_keeps_start_at_login_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("the entry this program wrote") << QStringLiteral("this program") << true;
+    QTest::newRow("no entry") << QString() << false;
+    QTest::newRow("an entry the user made for another program") << QStringLiteral("another program") << false;
+}
+
+// Nothing tells what an unreadable file said about start at login except the system's list,
+// which the save must not empty because the read failed.
+void TestSettingsFile::a_first_read_that_fails_keeps_start_at_login() {
+    QFETCH(QString, entry);
+    QFETCH(bool, starts);
+    Sandbox sandbox;
+    QVERIFY(QDir().mkpath(sandbox.config() + QStringLiteral("/autostart")));
+    if (entry == QLatin1String("this program"))
+        QCOMPARE(QString::fromStdString(platform::set_start_at_login(true, running_program())), QString());
+    else if (!entry.isEmpty())
+        QVERIFY(write_bytes(sandbox.autostart_entry(), "[Desktop Entry]\nExec=/usr/bin/another --tray\n"));
+    const QByteArray entry_before = read_bytes(sandbox.autostart_entry());
+    const Storage storage;
+    QVERIFY(write_bytes(sandbox.data_file(Storage::SETTINGS_FILE), "{\"startup\": tr"));
+
+    StdoutCapture capture(sandbox.capture_file());
+    Json settings = storage.get_settings();
+    settings["last_saved"] = "2026-12-16T20:15:00";
+    QCOMPARE(storage.save_settings(settings), QString());
+    const QStringList lines = capture.lines();
+
+    QCOMPARE(settings.at("startup").dump(), Json(starts).dump());
+    QCOMPARE(parsed(read_bytes(sandbox.data_file(Storage::SETTINGS_FILE))).value("startup", Json()).dump(),
+             Json(starts).dump());
+    QCOMPARE(read_bytes(sandbox.autostart_entry()), entry_before);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(set_aside_files(sandbox.data_folder()).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -35,6 +35,8 @@ private slots:
     void exec_line_quotes_the_path();
     void off_removes_the_entry();
     void off_without_an_entry_is_no_error();
+    void off_removes_only_the_entry_that_starts_this_program_data();
+    void off_removes_only_the_entry_that_starts_this_program();
     void config_folder_falls_back_to_home_data();
     void config_folder_falls_back_to_home();
     void unchanged_entry_is_not_rewritten();
@@ -99,7 +101,7 @@ void TestStartAtLogin::off_removes_the_entry() {
     QCOMPARE(QString::fromStdString(platform::set_start_at_login(true, "/opt/wispen/wispen")), QString());
     QVERIFY(QFileInfo::exists(sandbox.autostart_entry()));
 
-    const std::string error = platform::set_start_at_login(false, std::string());
+    const std::string error = platform::set_start_at_login(false, "/opt/wispen/wispen");
 
     QCOMPARE(QString::fromStdString(error), QString());
     QVERIFY(!QFileInfo::exists(sandbox.autostart_entry()));
@@ -112,6 +114,61 @@ void TestStartAtLogin::off_without_an_entry_is_no_error() {
 
     QCOMPARE(QString::fromStdString(error), QString());
     QVERIFY(!QFileInfo::exists(sandbox.config()));
+}
+
+void TestStartAtLogin::off_removes_only_the_entry_that_starts_this_program_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("removed");
+    const QString program = QStringLiteral("/opt/wispen/wispen");
+    const QString spaced = QStringLiteral("/opt/Wispen Notes/100%/wispen");
+    QTest::newRow("written by this program") << program << QByteArray() << true;
+    QTest::newRow("written by this program, a path with a space and a percent sign")
+        << spaced << QByteArray() << true;
+    QTest::newRow("this program, unquoted") << program << QByteArray("[Desktop Entry]\nExec=/opt/wispen/wispen\n")
+                                            << true;
+    QTest::newRow("this program with an argument")
+        << program << QByteArray("[Desktop Entry]\nName=Notes\nExec=\"/opt/wispen/wispen\" --quiet\n") << true;
+    QTest::newRow("spaces around the equals sign")
+        << program << QByteArray("[Desktop Entry]\nExec = /opt/wispen/wispen\n") << true;
+    QTest::newRow("another program") << program << QByteArray("[Desktop Entry]\nExec=/usr/bin/xpad\n") << false;
+    QTest::newRow("a copy of Wispen in another folder")
+        << program << QByteArray("[Desktop Entry]\nExec=\"/usr/local/bin/wispen\"\n") << false;
+    QTest::newRow("this program started through another")
+        << program << QByteArray("[Desktop Entry]\nExec=env LANG=de_DE.UTF-8 /opt/wispen/wispen\n") << false;
+    QTest::newRow("this program in an action only")
+        << program
+        << QByteArray("[Desktop Entry]\nExec=/usr/bin/xpad\n\n[Desktop Action wispen]\nExec=/opt/wispen/wispen\n")
+        << false;
+    QTest::newRow("a translated Exec only")
+        << program << QByteArray("[Desktop Entry]\nExec[de]=/opt/wispen/wispen\n") << false;
+    QTest::newRow("no Exec") << program << QByteArray("[Desktop Entry]\nName=Wispen\n") << false;
+    QTest::newRow("an Exec before any group") << program << QByteArray("Exec=/opt/wispen/wispen\n") << false;
+}
+
+// Only the entry that starts this program is this program's to take away; one the user made
+// under the same name, for another program or another start, stays.
+void TestStartAtLogin::off_removes_only_the_entry_that_starts_this_program() {
+    QFETCH(QString, program);
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, removed);
+    Sandbox sandbox;
+    const std::string path = program.toUtf8().toStdString();
+    if (entry.isEmpty()) {
+        QCOMPARE(QString::fromStdString(platform::set_start_at_login(true, path)), QString());
+    } else {
+        QVERIFY(QDir().mkpath(sandbox.config() + QStringLiteral("/autostart")));
+        QVERIFY(write_bytes(sandbox.autostart_entry(), entry));
+    }
+    const QByteArray before = read_bytes(sandbox.autostart_entry());
+
+    QCOMPARE(platform::starts_at_login(path), removed);
+    const std::string error = platform::set_start_at_login(false, path);
+
+    QCOMPARE(QString::fromStdString(error), QString());
+    QCOMPARE(QFileInfo::exists(sandbox.autostart_entry()), !removed);
+    if (!removed)
+        QCOMPARE(read_bytes(sandbox.autostart_entry()), before);
 }
 
 void TestStartAtLogin::config_folder_falls_back_to_home_data() {
@@ -174,18 +231,27 @@ void TestStartAtLogin::apply_startup_follows_the_truth_of_the_value() {
     QFETCH(QByteArray, value);
     QFETCH(bool, entry_expected);
     Sandbox sandbox;
-    // An entry made by someone else goes as well when the setting is off.
-    QVERIFY(QDir().mkpath(sandbox.config() + QStringLiteral("/autostart")));
-    QVERIFY(write_bytes(sandbox.autostart_entry(), "[Desktop Entry]\nExec=elsewhere\n"));
+    // The setting on puts this program's entry in place of whatever had the name; off takes
+    // out this program's entry and leaves one the user made alone.
+    for (const bool own_entry : {true, false}) {
+        QVERIFY(QDir().mkpath(sandbox.config() + QStringLiteral("/autostart")));
+        const QByteArray entry = own_entry
+                                     ? "[Desktop Entry]\nExec=\"" + running_program().toUtf8() + "\"\n"
+                                     : QByteArray("[Desktop Entry]\nExec=elsewhere\n");
+        QVERIFY(write_bytes(sandbox.autostart_entry(), entry));
 
-    StdoutCapture capture(sandbox.capture_file());
-    Storage::_apply_startup(Json::parse(value.toStdString()));
-    const QStringList lines = capture.lines();
+        StdoutCapture capture(sandbox.capture_file());
+        Storage::_apply_startup(Json::parse(value.toStdString()));
+        const QStringList lines = capture.lines();
 
-    QCOMPARE(lines, QStringList());
-    QCOMPARE(QFileInfo::exists(sandbox.autostart_entry()), entry_expected);
-    if (entry_expected)
-        QCOMPARE(exec_line(sandbox.autostart_entry()), QStringLiteral("Exec=\"%1\"").arg(running_program()));
+        QCOMPARE(lines, QStringList());
+        if (entry_expected)
+            QCOMPARE(exec_line(sandbox.autostart_entry()), QStringLiteral("Exec=\"%1\"").arg(running_program()));
+        else if (own_entry)
+            QVERIFY(!QFileInfo::exists(sandbox.autostart_entry()));
+        else
+            QCOMPARE(read_bytes(sandbox.autostart_entry()), entry);
+    }
 }
 
 void TestStartAtLogin::save_settings_applies_startup() {

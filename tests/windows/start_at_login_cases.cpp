@@ -198,6 +198,29 @@ Outcome non_ascii_path_comes_back_exactly() {
     return pass();
 }
 
+// What a settings file that cannot be read leaves the program to go by: the value starts this
+// program in any spelling of its path's case, and nothing else counts.
+Outcome starts_at_login_reads_the_value() {
+    RegistrySandbox sandbox(true);
+    if (!sandbox.ready())
+        return skip(SANDBOX_MISSING);
+    if (platform::starts_at_login(narrow(PLAIN_PATH)))
+        return fail("an empty Run key starts the program");
+    if (!platform::set_start_at_login(true, narrow(NON_ASCII_PATH)).empty())
+        return fail("enabling reported a failure");
+    if (!platform::starts_at_login(narrow(NON_ASCII_PATH)))
+        return fail("the value just written does not start the program");
+    if (!platform::starts_at_login(narrow(L"c:\\users\\ZO\u00c9\\\u65e5\u672c\\wispen\\WISPEN.EXE")))
+        return fail("the same path in other letter cases does not start the program");
+    if (platform::starts_at_login(narrow(PLAIN_PATH)))
+        return fail("the value starts another path");
+    if (!write_other_value(VALUE_NAME, L"\"C:\\Other\\other.exe\" --tray"))
+        return fail("cannot prepare another program's value");
+    if (platform::starts_at_login(narrow(NON_ASCII_PATH)))
+        return fail("a value for another program starts this one");
+    return pass();
+}
+
 // What the program logs after "[Storage] Startup registry error: ".
 Outcome missing_key_is_described(bool enabled) {
     RegistrySandbox sandbox(false);
@@ -259,6 +282,7 @@ std::vector<Case> start_at_login_cases() {
         {"start at login: disabling deletes the value and nothing else", disabling_deletes_only_own_value},
         {"start at login: disabling when absent reports nothing", disabling_when_absent_is_silent},
         {"start at login: a non-ASCII path comes back exactly", non_ascii_path_comes_back_exactly},
+        {"start at login: the value tells whether it starts this program", starts_at_login_reads_the_value},
         {"start at login: enabling without a Run key describes the failure",
          [] { return missing_key_is_described(true); }},
         {"start at login: disabling without a Run key describes the failure",
