@@ -25,7 +25,7 @@ struct KeptFile {
     QString kept_as;          // where its content is now: a set-aside name, or `path` when it stayed there
     QString writes_to;        // where this run writes instead of `path`; empty when `path` itself
     bool partly_used = false; // it was read, but holds parts the next write leaves out
-    QString started_from;     // the newer notes this run read in its place, which an earlier
+    QString started_from{};   // the newer notes this run read in its place, which an earlier
                               // run could not save to it; empty when none
 };
 
@@ -93,9 +93,9 @@ private:
     std::optional<Json> _bring_back_unsaved_notes() const;
     void _start_from(const QString& unsaved) const;
     void _finish_bringing_back() const;
-    // The folders that may hold notes an earlier run could not save, in the order they are
-    // tried for this run's own; `make` creates the private ones that are missing.
-    QStringList _unsaved_folders(bool make) const;
+    // The folders that may hold notes an earlier run could not save: the data folder, and the
+    // folders of its own in the runtime and temporary folders that exist.
+    QStringList _unsaved_folders() const;
     void _keep_unread(const QString& name, const QString& path, const JsonRead& read) const;
     void _keep_before_leaving_out(const QString& path, const Json& records) const;
     void _leave_in_place(const QString& name, const QString& path) const;

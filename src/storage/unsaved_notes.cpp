@@ -100,10 +100,10 @@ QList<Unsaved> newer_unsaved_files(const QString& notes_path, const QStringList&
 
 } // namespace
 
-QStringList Storage::_unsaved_folders(bool make) const {
+QStringList Storage::_unsaved_folders() const {
     QStringList folders{_dir};
     for (const QString& base : {runtime_folder(), QDir::tempPath()}) {
-        const QString own = own_folder_in(base, _dir, make);
+        const QString own = own_folder_in(base, _dir, false);
         if (!own.isEmpty() && !folders.contains(own))
             folders << own;
     }
@@ -127,19 +127,25 @@ QString Storage::keep_unsaved_notes(const QByteArray& bytes) const {
     };
     if (!_unsaved_kept_at.isEmpty() && kept_in(_unsaved_kept_at))
         return _unsaved_kept_at;
-    // The private folders are made only when the data folder itself has refused the notes.
     if (kept_in(unsaved_name(_path(NOTES_FILE))))
         return _unsaved_kept_at;
-    for (const QString& folder : _unsaved_folders(true).mid(1))
-        if (kept_in(unsaved_name(QDir(folder).filePath(NOTES_FILE))))
+    // The private folders are made only when the data folder itself has refused the notes.
+    for (const QString& base : {runtime_folder(), QDir::tempPath()}) {
+        if (base.isEmpty())
+            continue;
+        const QString folder = own_folder_in(base, _dir, true);
+        if (folder.isEmpty())
+            refusals << QStringLiteral("%1: no folder of this data folder's own could be made there").arg(shown(base));
+        else if (kept_in(unsaved_name(QDir(folder).filePath(NOTES_FILE))))
             return _unsaved_kept_at;
+    }
     log_storage(QStringLiteral("Could not keep the notes that %1 could not take anywhere: %2")
                     .arg(shown(notes_path), refusals.join(QStringLiteral("; "))));
     return QString();
 }
 
 std::optional<Json> Storage::_bring_back_unsaved_notes() const {
-    for (const Unsaved& unsaved : newer_unsaved_files(_path(NOTES_FILE), _unsaved_folders(false))) {
+    for (const Unsaved& unsaved : newer_unsaved_files(_path(NOTES_FILE), _unsaved_folders())) {
         JsonRead read = read_json_file(unsaved.path);
         if (read.outcome == JsonRead::Outcome::Parsed && !read.value.is_array()) {
             read.outcome = JsonRead::Outcome::Unreadable;
