@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // What decides which display platform the program starts on, as the process finds it.
 struct DisplayEnvironment {
     QString kernel;             // the kernel's name, "linux" on Linux
@@ -21,3 +23,13 @@ QByteArray chosen_display_platform(const DisplayEnvironment& environment);
 
 // Puts the choice for this process into effect; runs before the QApplication is built.
 void choose_display_platform();
+
+// Whether `message`, a line the toolkit logs, is its last word on a connection to the display
+// server that broke: the X server or the Wayland compositor has gone, and the toolkit ends the
+// process right after the line, without returning to the program.
+bool is_display_lost_message(const QString& message);
+
+// Runs `action` once, on the GUI thread, when the toolkit reports a broken display connection,
+// before it ends the process; nothing of the program has been torn down yet. An empty action
+// stops the watch. The toolkit's own message handling goes on as before.
+void on_display_lost(std::function<void()> action);

@@ -10,7 +10,31 @@ QString name_of(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
+// A file beside `beside` by its name, one elsewhere by its whole path.
+QString name_near(const QString& path, const QString& beside) {
+    const QFileInfo info(path);
+    if (info.absolutePath() == QFileInfo(beside).absolutePath())
+        return info.fileName();
+    return QDir::toNativeSeparators(info.absoluteFilePath());
+}
+
+QString started_from_paragraph(const KeptFile& file) {
+    const QString name = name_of(file.path);
+    QString text = QStringLiteral("Wispen started from %1, the notes an earlier run could not save to %2; its "
+                                  "first save makes it %2.")
+                       .arg(name_near(file.started_from, file.path), name);
+    if (!file.kept_as.isEmpty())
+        text += QStringLiteral(" The older %1 was kept as %2.").arg(name, name_of(file.kept_as));
+    if (!file.writes_to.isEmpty())
+        text += QStringLiteral(" The older %1 could not be copied, so it stays as it is; this run saves to %2 "
+                               "instead.")
+                    .arg(name, name_of(file.writes_to));
+    return text;
+}
+
 QString paragraph(const KeptFile& file) {
+    if (!file.started_from.isEmpty())
+        return started_from_paragraph(file);
     if (file.partly_used)
         return QStringLiteral("%1 holds %2, which Wispen skips. The whole file was kept as %3.")
             .arg(name_of(file.path),

@@ -1,6 +1,7 @@
 #include "app/wispen_app.h"
 
 #include "app/app_icon.h"
+#include "app/display_platform.h"
 #include "app/kept_file_notice.h"
 #include "main_window/main_window.h"
 #include "app/note_record_values.h"
@@ -78,6 +79,7 @@ WispenApp::WispenApp() {
 }
 
 WispenApp::~WispenApp() {
+    on_display_lost({});
     // Notes are top-level windows without a parent; they belong to this controller alone.
     const QList<NoteWindow*> owned = notes;
     notes.clear();
@@ -160,21 +162,21 @@ void WispenApp::_announce_kept_files() {
 }
 
 void WispenApp::_quit() {
-    _do_save();
-    // Ending the process now would lose without a word what the file could not take; a full
-    // disk or a folder put right lets the next Quit save it.
+    _save_before_ending();
+    // Ending the process now would leave what the file could not take elsewhere, or nowhere;
+    // a full disk or a folder put right lets the next Quit save it.
     if (_notes_unsaved && !_quit_anyway())
         return;
     _end_loop();
 }
 
-void WispenApp::_end_loop() {
+void WispenApp::_end_loop(int status) {
     tray->hide();
     // QApplication::quit() would first ask every window to close and give up at the first that
     // refuses. The main window always refuses (closing it only hides it), so whether the
     // program ended would depend on the order Qt happens to visit the windows in. The notes
     // are saved already; ending the loop directly always ends the program.
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(status);
 }
 
 void WispenApp::new_note_dialog() {

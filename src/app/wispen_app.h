@@ -41,6 +41,7 @@ public:
     static constexpr int SAVE_DELAY_MS = 2000;
     static constexpr int REMINDER_CHECK_MS = 5000;
     static constexpr int KEPT_FILE_MESSAGE_MS = 15000;
+    static constexpr int SAVE_FAILURE_MESSAGE_MS = 15000;
     static inline const QString SYNC_FILE = QStringLiteral("wispen.json");
 
     // Builds the whole application; returns with the saved notes on screen.
@@ -78,6 +79,12 @@ public:
     // edit the debounce still holds is not lost with it.
     void _setup_session_end();
     void _do_save();
+    // The save when the program is about to end: the save sequence and, when the notes file
+    // could not take the notes, the notes kept in a file of their own that the next start
+    // reads. False when the notes could be kept nowhere.
+    bool _save_before_ending();
+    // The last save before the toolkit ends the program for a display connection that broke.
+    void _save_on_lost_display();
     void force_sync() override;
     void open_settings() override;
     void _restore_backup_location();
@@ -86,6 +93,10 @@ public:
     // Whether the last save sequence could not write the notes file: the notes as they are now
     // exist in this process alone.
     bool _notes_unsaved = false;
+    // Where the last save before ending kept the notes that the notes file could not take.
+    QString _notes_kept_as;
+    // The data folder's files whose saves fail and whose failure a balloon has already named.
+    QStringList _failing_files;
 
     // Reminders.
     void _setup_reminder_check();
@@ -99,8 +110,8 @@ public:
     void _quit();
     // Asked when Quit could not write the notes file; true when the user quits all the same.
     bool _quit_anyway();
-    // Hides the tray icon and ends the event loop; the notes must be saved before.
-    void _end_loop();
+    // Hides the tray icon and ends the event loop with `status`; the notes must be saved before.
+    void _end_loop(int status = 0);
     void _show_tray_message(const QString& title, const QString& text, int duration_ms) override;
     void _announce_kept_files();
 
@@ -121,6 +132,9 @@ private:
     void _add_new_note_shortcut();
     bool _create_note_from_record(const Json& record);
     QString _write_sync_copy(const QByteArray& notes_text, const Json& settings);
+    // Names in a balloon the files whose save has just failed for the first time since their
+    // last good save.
+    void _tell_of_failed_saves(const QString& notes_failure, const QString& settings_failure);
 
     // The tray icon does not own its menu, so the controller keeps it for as long as the icon.
     std::unique_ptr<QMenu> _tray_menu;

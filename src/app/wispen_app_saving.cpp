@@ -3,6 +3,7 @@
 // restore from the sync folder.
 #include "app/wispen_app.h"
 
+#include "app/display_platform.h"
 #include "main_window/main_window.h"
 #include "app/setting_checks.h"
 #include "dialogs/modal.h"
@@ -21,7 +22,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstdlib>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -45,10 +48,20 @@ QString sync_failure_text(const QStringList& failures) {
         .arg(failures.join(QLatin1Char('\n')));
 }
 
-QString quit_failure_text(const QStringList& failures) {
+QString quit_failure_text(const QStringList& failures, const QString& kept_as) {
+    if (!kept_as.isEmpty())
+        return QStringLiteral("Not everything could be written:\n\n%1\n\nThe notes were kept as %2, which "
+                              "Wispen reads at its next start. Keep Wispen running, make room on the disk "
+                              "or mend the folder, and quit again.")
+            .arg(failures.join(QLatin1Char('\n')), QDir::toNativeSeparators(kept_as));
     return QStringLiteral(
                "Not everything could be written:\n\n%1\n\nQuitting now loses the changes that were not "
                "saved. Keep Wispen running, make room on the disk or mend the folder, and quit again.")
+        .arg(failures.join(QLatin1Char('\n')));
+}
+
+QString save_failure_text(const QStringList& failures) {
+    return QStringLiteral("%1\n\nYour notes stay open in Wispen, which tries again at every save.")
         .arg(failures.join(QLatin1Char('\n')));
 }
 
@@ -80,7 +93,11 @@ void WispenApp::_setup_session_end() {
     // A log-out or shutdown first asks every program to save its data (Qt's session request),
     // then closes the windows and ends the loop without going through Quit. Saving on the
     // request writes the notes while they are still shown.
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { _do_save(); });
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { _save_before_ending(); });
+    // When the display server goes first, the toolkit ends the process from inside its event
+    // handling, and the debounce would never fire.
+    on_display_lost([this] { _save_on_lost_display(); });
     // The system may instead ask the process itself to end; that saves and ends it as Quit
     // does, but asks nothing: nobody may be there to answer, the session may be gone already.
     const int requests = platform::catch_end_requests();
@@ -89,28 +106,64 @@ void WispenApp::_setup_session_end() {
     auto* notifier = new QSocketNotifier(requests, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this, requests] {
         platform::take_end_requests(requests);
-        _do_save();
-        _end_loop();
+        // Ending with status 0 would tell whoever asked that all went well.
+        _end_loop(_save_before_ending() ? 0 : EXIT_FAILURE);
     });
 }
 
 void WispenApp::_do_save() {
     const QByteArray notes_text = _record_cache.notes_file(notes);
 
-    QStringList failures;
-    failures << storage.save_notes_text(notes_text);
-    _notes_unsaved = !failures.constLast().isEmpty();
+    const QString notes_failure = storage.save_notes_text(notes_text);
+    _notes_unsaved = !notes_failure.isEmpty();
 
     Json settings = storage.get_settings();
     settings["last_saved"] = iso_text(local_now()).toStdString();
-    failures << storage.save_settings(settings);
+    const QString settings_failure = storage.save_settings(settings);
 
-    failures << _write_sync_copy(notes_text, settings);
+    QStringList failures{notes_failure, settings_failure, _write_sync_copy(notes_text, settings)};
     failures.removeAll(QString());
     _save_failures = failures;
     // A file that a save could not read (the settings file half-written by a sync tool, say)
     // was set aside just now; the user learns of it at once, not at the next start.
     _announce_kept_files();
+    _tell_of_failed_saves(notes_failure, settings_failure);
+}
+
+void WispenApp::_tell_of_failed_saves(const QString& notes_failure, const QString& settings_failure) {
+    // A save that fails fails again every few seconds; one balloon says it, and the next one
+    // only after the file has been saved once more.
+    QStringList news;
+    const std::pair<QString, QString> outcomes[] = {{Storage::NOTES_FILE, notes_failure},
+                                                    {Storage::SETTINGS_FILE, settings_failure}};
+    for (const auto& [file, failure] : outcomes) {
+        if (failure.isEmpty()) {
+            _failing_files.removeAll(file);
+        } else if (!_failing_files.contains(file)) {
+            _failing_files << file;
+            news << failure;
+        }
+    }
+    if (!news.isEmpty())
+        _show_tray_message(QStringLiteral("Wispen Could Not Save"), save_failure_text(news), SAVE_FAILURE_MESSAGE_MS);
+}
+
+bool WispenApp::_save_before_ending() {
+    // What fails now is told by Quit's question or by the diagnostic lines; a balloon would go
+    // with the tray icon a moment later.
+    const auto balloon = std::exchange(tray_message, {});
+    _do_save();
+    tray_message = balloon;
+    if (!_notes_unsaved)
+        return true;
+    _notes_kept_as = storage.keep_unsaved_notes(_record_cache.notes_file(notes));
+    return !_notes_kept_as.isEmpty();
+}
+
+void WispenApp::_save_on_lost_display() {
+    // Nothing may be shown any more: the display is gone.
+    tray_message = {};
+    _save_before_ending();
 }
 
 QString WispenApp::_write_sync_copy(const QByteArray& notes_text, const Json& settings) {
@@ -144,7 +197,7 @@ void WispenApp::force_sync() {
 
 bool WispenApp::_quit_anyway() {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Notes Not Saved"),
-                    quit_failure_text(_save_failures), QMessageBox::Discard | QMessageBox::Cancel,
+                    quit_failure_text(_save_failures, _notes_kept_as), QMessageBox::Discard | QMessageBox::Cancel,
                     main_win.get());
     box.button(QMessageBox::Discard)->setText(QStringLiteral("Quit Anyway"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("Keep Running"));

@@ -93,4 +93,9 @@ int catch_end_requests();
 // Reads away the requests waiting on the descriptor that catch_end_requests gave.
 void take_end_requests(int descriptor);
 
+// Whether the file or folder at `path` itself (a link is not followed) belongs to the user this
+// process runs as. A folder that other users can write into, such as the shared temporary
+// folder, may hold names that someone else put there.
+bool belongs_to_this_user(const std::string& path);
+
 } // namespace platform

@@ -379,4 +379,9 @@ void take_end_requests(int descriptor) {
     }
 }
 
+bool belongs_to_this_user(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && info.st_uid == geteuid();
+}
+
 } // namespace platform

@@ -231,4 +231,9 @@ int catch_end_requests() {
 
 void take_end_requests(int) {}
 
+// The temporary and runtime folders are the user's own, kept private by their access lists.
+bool belongs_to_this_user(const std::string&) {
+    return true;
+}
+
 } // namespace platform

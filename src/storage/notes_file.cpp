@@ -15,6 +15,8 @@ void log_save_failure(const QString& error) {
 } // namespace
 
 Json Storage::load_notes() const {
+    if (std::optional<Json> newer = _bring_back_unsaved_notes())
+        return std::move(*newer);
     const QString path = _current_path(NOTES_FILE);
     JsonRead read = read_json_file(path);
     if (read.outcome == JsonRead::Outcome::Missing)
@@ -51,6 +53,8 @@ QString Storage::save_notes_text(const QByteArray& bytes, const QString& path) c
         return QString();
     if (file_holds(target, bytes)) {
         _written_files.remember(target, bytes);
+        if (path.isEmpty())
+            _finish_bringing_back();
         return QString();
     }
     if (path.isEmpty())
@@ -62,5 +66,7 @@ QString Storage::save_notes_text(const QByteArray& bytes, const QString& path) c
         return error;
     }
     _written_files.remember(target, bytes);
+    if (path.isEmpty())
+        _finish_bringing_back();
     return error;
 }

@@ -35,6 +35,20 @@ void log_storage(const QString& message) {
     write_diagnostic(QStringLiteral("Storage"), message);
 }
 
+QString keep_copy_tagged(const QString& path, const QString& reason, const QString& tag) {
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString target = free_sibling(path, tag);
+    const QString refusal =
+        target.isEmpty() ? QStringLiteral("no free name for the copy") : copy_file(path, target);
+    if (!refusal.isEmpty()) {
+        log_storage(QStringLiteral("%1 %2, and no copy of it could be kept: %3").arg(shown, reason, refusal));
+        return QString();
+    }
+    log_storage(QStringLiteral("%1 %2; kept a copy of it as %3")
+                    .arg(shown, reason, QDir::toNativeSeparators(target)));
+    return target;
+}
+
 } // namespace
 
 QString set_aside_unreadable(const QString& path, const QString& problem) {
@@ -59,17 +73,11 @@ QString set_aside_unreadable(const QString& path, const QString& problem) {
 }
 
 QString keep_copy(const QString& path, const QString& reason) {
-    const QString shown = QDir::toNativeSeparators(path);
-    const QString target = free_sibling(path, QStringLiteral("unreadable"));
-    const QString refusal =
-        target.isEmpty() ? QStringLiteral("no free name for the copy") : copy_file(path, target);
-    if (!refusal.isEmpty()) {
-        log_storage(QStringLiteral("%1 %2, and no copy of it could be kept: %3").arg(shown, reason, refusal));
-        return QString();
-    }
-    log_storage(QStringLiteral("%1 %2; kept a copy of it as %3")
-                    .arg(shown, reason, QDir::toNativeSeparators(target)));
-    return target;
+    return keep_copy_tagged(path, reason, QStringLiteral("unreadable"));
+}
+
+QString keep_earlier_copy(const QString& path, const QString& reason) {
+    return keep_copy_tagged(path, reason, QStringLiteral("before"));
 }
 
 QString unsaved_name(const QString& path) {

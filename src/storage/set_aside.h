@@ -13,6 +13,10 @@ QString set_aside_unreadable(const QString& path, const QString& problem);
 // the copy (or saying why none could be made). Returns the copy's path, or an empty string.
 QString keep_copy(const QString& path, const QString& reason);
 
+// The same, for a file that the next write replaces with something newer that this run read
+// elsewhere: the copy is "<name>.before-YYYYMMDD-HHMMSS".
+QString keep_earlier_copy(const QString& path, const QString& reason);
+
 // A free name beside `path` for what this run would have written to it, while `path` itself
 // must stay as it is: "<name>.unsaved-YYYYMMDD-HHMMSS", with "-2", "-3", … when taken. Empty
 // when no free name is found.

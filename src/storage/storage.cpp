@@ -113,10 +113,14 @@ void Storage::_keep_before_leaving_out(const QString& path, const Json& records)
 }
 
 void Storage::_leave_in_place(const QString& name, const QString& path) const {
+    _kept_files.append(KeptFile{path, path, _write_beside(name, path), false});
+}
+
+QString Storage::_write_beside(const QString& name, const QString& path) const {
     const QString instead = unsaved_name(_path(name));
     _written_instead.insert(name, instead);
-    _kept_files.append(KeptFile{path, path, instead, false});
     write_diagnostic(QStringLiteral("Storage"),
                      QStringLiteral("Left %1 as it is; this run saves it as %2 instead")
                          .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(instead)));
+    return instead;
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -27,6 +28,8 @@ struct KeptFile {
     // For a file partly used: what the next write leaves out, in the user's words; empty for
     // elements that are not notes at all.
     QString left_out;
+    QString started_from{};   // the newer notes this run read in its place, which an earlier
+                              // run could not save to it; empty when none
 };
 
 // The per-user data folder with the settings file and the notes file in it.
@@ -65,6 +68,13 @@ public:
     QString save_notes(const Json& records, const QString& path = QString()) const;
     // The same write for records already laid out as the file holds them (json_layout).
     QString save_notes_text(const QByteArray& bytes, const QString& path = QString()) const;
+    // Keeps the notes laid out in `bytes`, which the notes file could not take, in a file of
+    // their own that the next start reads instead of the notes file: "notes.json.unsaved-<time>"
+    // beside the notes file, or else in a folder of this data folder's own in the user's runtime
+    // folder, or else in the temporary folder. A later call of this run writes to the same file
+    // while it can. Writes a diagnostic line naming the file, or saying that none could be
+    // written. Returns the file's path, or an empty string.
+    QString keep_unsaved_notes(const QByteArray& bytes) const;
 
     // Appends one note's record, laid out as the notes file holds it (json_element_layout), to
     // the file of removed notes, which keeps the newest REMOVED_KEPT records, newest last.
@@ -84,11 +94,22 @@ public:
     QString _dir;
 
 private:
+    // The records of the newest notes an earlier run had to keep elsewhere, when they are newer
+    // than the notes file; the first save that writes the notes file then removes that file.
+    std::optional<Json> _bring_back_unsaved_notes() const;
+    void _start_from(const QString& unsaved) const;
+    void _finish_bringing_back() const;
+    // The folders that may hold notes an earlier run could not save: the data folder, and the
+    // folders of its own in the runtime and temporary folders that exist.
+    QStringList _unsaved_folders() const;
     void _keep_unread(const QString& name, const QString& path, const JsonRead& read) const;
     void _keep_before_leaving_out(const QString& path, const Json& records) const;
     void _leave_in_place(const QString& name, const QString& path) const;
     // Keeps the notes file as it stands as the day's backup, unless the day has one already.
     void _keep_day_start(const QString& notes_path) const;
+    // Sends this run's writes of the data folder's file `name` to a new file beside `path`,
+    // which stays as it is. Returns that file's path.
+    QString _write_beside(const QString& name, const QString& path) const;
     QList<QByteArray> _removed_record_texts(const QString& path) const;
 
     // Reading decides what later writes may replace, so the readers, const to their callers,
@@ -99,4 +120,8 @@ private:
     // The settings as this run last read or wrote them, merged over the defaults; nothing
     // before the first read or write.
     mutable std::optional<Json> _settings_in_force;
+    // The earlier run's notes that this run started from, until the notes file holds them.
+    mutable QString _brought_back;
+    // Where keep_unsaved_notes last kept the notes.
+    mutable QString _unsaved_kept_at;
 };

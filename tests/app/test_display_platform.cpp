@@ -1,37 +1,9 @@
 // On a Wayland desktop that also offers an X server, the program starts on X, where it may
 // place its own windows; any choice the user made stands.
 #include "app/display_platform.h"
+#include "support/environment_value.h"
 
 #include <QtTest>
-
-#include <optional>
-
-namespace {
-
-// Sets (or, for a null value, unsets) an environment variable while it lives, then puts back
-// what was there.
-class EnvironmentValue {
-public:
-    EnvironmentValue(const char* name, const QByteArray& value)
-        : _name(name), _was_set(qEnvironmentVariableIsSet(name)), _saved(qgetenv(name)) {
-        set(value.isNull() ? std::optional<QByteArray>() : value);
-    }
-    ~EnvironmentValue() { set(_was_set ? std::optional<QByteArray>(_saved) : std::nullopt); }
-
-private:
-    void set(const std::optional<QByteArray>& value) {
-        if (value)
-            qputenv(_name, *value);
-        else
-            qunsetenv(_name);
-    }
-
-    const char* _name;
-    bool _was_set;
-    QByteArray _saved;
-};
-
-} // namespace
 
 class TestDisplayPlatform : public QObject {
     Q_OBJECT
@@ -40,6 +12,9 @@ private slots:
     void choice_for_the_environment_data();
     void choice_for_the_environment();
     void the_choice_reaches_the_process();
+    void farewell_of_a_broken_display_data();
+    void farewell_of_a_broken_display();
+    void a_broken_display_runs_the_action_once_on_the_gui_thread();
 };
 
 void TestDisplayPlatform::choice_for_the_environment_data() {
@@ -88,6 +63,53 @@ void TestDisplayPlatform::the_choice_reaches_the_process() {
     choose_display_platform();
 
     QCOMPARE(qgetenv("QT_QPA_PLATFORM"), QByteArray("xcb;wayland"));
+}
+
+void TestDisplayPlatform::farewell_of_a_broken_display_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("display_lost");
+    QTest::newRow("X server gone") << "The X11 connection broke (error 1). Did the X11 server die?" << true;
+    QTest::newRow("X connection refused later") << "The X11 connection broke: I/O error (code 1)" << true;
+    QTest::newRow("Wayland compositor gone") << "The Wayland connection broke. Did the Wayland compositor die?"
+                                             << true;
+    QTest::newRow("Wayland protocol error")
+        << "The Wayland connection experienced a fatal error: Protocol error" << true;
+    QTest::newRow("an ordinary warning") << "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/x'"
+                                         << false;
+    QTest::newRow("the words inside another line") << "qt.qpa: The X11 connection broke" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestDisplayPlatform::farewell_of_a_broken_display() {
+    QFETCH(QString, message);
+    QFETCH(bool, display_lost);
+    QCOMPARE(is_display_lost_message(message), display_lost);
+}
+
+// The toolkit logs its farewell and ends the process at once: the action must run inside the
+// logging, on the thread that owns the windows, and only once.
+void TestDisplayPlatform::a_broken_display_runs_the_action_once_on_the_gui_thread() {
+    int runs = 0;
+    bool on_gui_thread = false;
+    on_display_lost([&] {
+        ++runs;
+        on_gui_thread = QThread::currentThread() == qApp->thread();
+    });
+
+    qWarning("Some other warning");
+    QThread* elsewhere =
+        QThread::create([] { qWarning("The X11 connection broke (error 1). Did the X11 server die?"); });
+    elsewhere->start();
+    QVERIFY(elsewhere->wait(10000));
+    delete elsewhere;
+    QCOMPARE(runs, 0);
+
+    qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+    QCOMPARE(runs, 1);
+    QVERIFY(on_gui_thread);
+    qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+    QCOMPARE(runs, 1);
+    on_display_lost({});
 }
 
 QTEST_GUILESS_MAIN(TestDisplayPlatform)
