@@ -182,7 +182,7 @@ void MainWindow::_build_content() {
     _notes_list->setAlignment(Qt::AlignTop);
     _scroll->setWidget(_scroll_content);
     _rows = std::make_unique<NoteRows>(
-        _notes_list, [this](NoteWindow* note) { _focus_note(note); },
+        _notes_list, _scroll, [this](NoteWindow* note) { _focus_note(note); },
         [this](NoteWindow* note) { app_ref->_remove_note(note); });
     layout->addWidget(_scroll, 1);
 

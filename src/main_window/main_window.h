@@ -35,7 +35,7 @@ public:
     // Shows one row per note, in the order given; rows whose note looks as it did are kept.
     void refresh_note_list(const QList<NoteWindow*>& notes);
     // The same after `changed` reported a change of its own: when the notes are those of the
-    // last refresh, only that note's row is looked at.
+    // last refresh, only that note's row and the rows of notes shown or hidden since are looked at.
     void refresh_note_row(const QList<NoteWindow*>& notes, const NoteWindow* changed);
     void _focus_note(NoteWindow* note);
     const NoteRows& rows() const { return *_rows; }

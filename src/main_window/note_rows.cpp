@@ -4,12 +4,17 @@
 
 #include "note_window/note_window.h"
 
-#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QTextDocument>
+
+#include <utility>
 
 namespace {
 
@@ -28,6 +33,41 @@ QString row_title(const QString& title) {
            QChar(0x2026);
 }
 
+// The whole title for the row's tooltip. A tooltip takes text that looks like markup for markup,
+// so such a title is handed over escaped, to read as it was typed.
+QString title_tip(const QString& title) {
+    if (!Qt::mightBeRichText(title))
+        return title;
+    return QStringLiteral("<p style='white-space:pre'>") + title.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+// A row's title. Twenty-four wide characters, or fewer beside the "hidden" badge, can be wider
+// than the row has room for; the title is then painted cut at the label's edge with "…", never
+// through a glyph. The label's text stays the shortened title, which is what it says to
+// anyone who reads it rather than looks at it.
+class RowTitle : public QLabel {
+public:
+    RowTitle(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QRect area = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        if (shown == text()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        // As the label paints a plain text of its own, only with the text cut.
+        QPainter painter(this);
+        drawFrame(&painter);
+        const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        const int flags =
+            QStyle::visualAlignment(direction, alignment()) |
+            (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+        style()->drawItemText(&painter, area, flags, palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
 QPushButton* make_row_button(const QString& symbol, const QString& object_name, const QString& tooltip,
                              QWidget* row) {
     auto* button = new QPushButton(symbol, row);
@@ -40,8 +80,27 @@ QPushButton* make_row_button(const QString& symbol, const QString& object_name, 
 
 } // namespace
 
-NoteRows::NoteRows(NoteListLayout* list, NoteAction on_focus, NoteAction on_delete)
-    : _list(list), _on_focus(std::move(on_focus)), _on_delete(std::move(on_delete)) {}
+// Marks a listed note's row at every show and hide of the note, whoever caused it.
+class NoteRows::ShownWatch : public QObject {
+public:
+    explicit ShownWatch(QSet<const QObject*>& marked) : _marked(marked) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            _marked.insert(watched);
+        return false;
+    }
+
+private:
+    QSet<const QObject*>& _marked;
+};
+
+NoteRows::NoteRows(NoteListLayout* list, QWidget* home, NoteAction on_focus, NoteAction on_delete)
+    : _list(list), _home(home), _on_focus(std::move(on_focus)), _on_delete(std::move(on_delete)),
+      _watch(std::make_unique<ShownWatch>(_marked)) {}
+
+NoteRows::~NoteRows() = default;
 
 bool NoteRows::_shows(const Row& row, const NoteWindow* note) {
     return row.note == note && row.visible == note->isVisible() && row.color == note->bg_color &&
@@ -49,6 +108,8 @@ bool NoteRows::_shows(const Row& row, const NoteWindow* note) {
 }
 
 void NoteRows::update(const QList<NoteWindow*>& notes) {
+    // Every row is compared below, the marked ones among them.
+    _marked.clear();
     // Nearly every update comes from a keystroke or a drag step and changes one row or none;
     // the rows before the first difference are kept without building anything.
     int first_difference = 0;
@@ -102,9 +163,21 @@ void NoteRows::update_after_change(const QList<NoteWindow*>& notes, const NoteWi
         update(notes);
         return;
     }
+    if (!_marked.isEmpty()) {
+        const QSet<const QObject*> marked = std::exchange(_marked, {});
+        for (int i = 0; i < notes.size(); ++i)
+            if (marked.contains(notes.at(i)))
+                _renew_if_changed(i);
+    }
     const qsizetype index = notes.indexOf(changed);
-    if (index >= 0 && !_shows(_rows[index], changed))
-        _renew_row(static_cast<int>(index), notes.at(index));
+    if (index >= 0)
+        _renew_if_changed(static_cast<int>(index));
+}
+
+void NoteRows::_renew_if_changed(int index) {
+    NoteWindow* note = _listed.at(index);
+    if (!_shows(_rows[index], note))
+        _renew_row(index, note);
 }
 
 void NoteRows::_renew_row(int index, NoteWindow* note) {
@@ -118,6 +191,7 @@ void NoteRows::_renew_row(int index, NoteWindow* note) {
     // what a title keystroke cost.
     row.title = note->_title->text();
     row.title_label->setText(row_title(row.title));
+    row.title_label->setToolTip(title_tip(row.title));
 }
 
 void NoteRows::_insert_row(int index, NoteWindow* note) {
@@ -127,6 +201,7 @@ void NoteRows::_insert_row(int index, NoteWindow* note) {
     // the list's height: the scroll area would shrink its range and lose its place.
     row.widget->show();
     _rows.insert(_rows.begin() + index, row);
+    _order_tabs(index);
 }
 
 void NoteRows::_replace_row(int index, NoteWindow* note) {
@@ -136,30 +211,46 @@ void NoteRows::_replace_row(int index, NoteWindow* note) {
     QWidget* old = _rows[index].widget;
     _list->replace_widget_at(index, row.widget);
     _rows[index] = row;
+    _order_tabs(index);
     _let_go(old, row.widget);
 }
 
 void NoteRows::_drop_row(int index) {
     QWidget* widget = _rows[index].widget;
-    const QWidget* replacement = nullptr;
-    if (index + 1 < static_cast<int>(_rows.size()))
-        replacement = _rows[index + 1].widget;
-    else if (index > 0)
-        replacement = _rows[index - 1].widget;
     _rows.erase(_rows.begin() + index);
     _list->removeWidget(widget);
-    _let_go(widget, replacement);
+    _let_go(widget, nullptr);
+}
+
+void NoteRows::_order_tabs(int index) {
+    // A new button comes last in the window's Tab order; without this, Tab from a row rebuilt
+    // in the middle of the list would jump over the rows below it.
+    const Row& row = _rows[index];
+    QWidget* before = index > 0 ? _rows[index - 1].delete_button : _home;
+    // Before it moves a button, Qt looks back along the chain for the nearest widget that takes
+    // the focus, over every widget that takes none: the labels of all rows built before this
+    // one lie there, and with a thousand rows that look made showing all notes take seconds.
+    // For the moment of the move the row itself takes the focus and ends the look there.
+    row.widget->setFocusPolicy(Qt::ClickFocus);
+    QWidget::setTabOrder(before, row.focus_button);
+    QWidget::setTabOrder(row.focus_button, row.delete_button);
+    row.widget->setFocusPolicy(Qt::NoFocus);
 }
 
 void NoteRows::_let_go(QWidget* row, const QWidget* replacement) {
     // Hiding the focused button would hand the focus to the next widget in the chain, and the
-    // scroll area would jump to wherever that lies; the same button of the row that takes this
-    // row's place gets it instead, so the list stays where the user is looking.
-    QWidget* focused = QApplication::focusWidget();
+    // scroll area would jump to wherever that lies. A row rebuilt for the same note hands it
+    // to its own button of the same role. A row that goes hands it to the list itself: given
+    // to a button of another row, a second Space or Enter would act on a note nobody chose.
+    // The window's own focus widget, so that a window the user is not in gets its focus back
+    // on the list too when it is activated again.
+    QWidget* focused = row->window()->focusWidget();
     if (focused && row->isAncestorOf(focused)) {
         QWidget* same_role = replacement ? replacement->findChild<QWidget*>(focused->objectName()) : nullptr;
         if (same_role)
             same_role->setFocus(Qt::OtherFocusReason);
+        else if (_home)
+            _home->setFocus(Qt::OtherFocusReason);
         else
             focused->clearFocus();
     }
@@ -194,10 +285,13 @@ NoteRows::Row NoteRows::_build_row(NoteWindow* note, QWidget* parent) const {
     layout->addWidget(dot);
     layout->addSpacing(8);
 
-    auto* title = new QLabel(row_title(shown.title), row);
+    auto* title = new RowTitle(row_title(shown.title), row);
     title->setObjectName(shown.visible ? QStringLiteral("note_lbl") : QStringLiteral("note_lbl_dim"));
-    // Twenty-four wide characters can be wider than the list; the title is then cut at the
-    // list's edge rather than pushing the badge and the buttons out of sight.
+    // A title is what the user typed, never markup.
+    title->setTextFormat(Qt::PlainText);
+    title->setToolTip(title_tip(shown.title));
+    // A title too wide for the row gives way rather than pushing the badge and the buttons
+    // out of sight.
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(title, 1);
     shown.title_label = title;
@@ -207,6 +301,9 @@ NoteRows::Row NoteRows::_build_row(NoteWindow* note, QWidget* parent) const {
         badge->setObjectName(QStringLiteral("hidden_badge"));
         layout->addWidget(badge);
     }
+
+    // The note's shows and hides from anywhere mark this row for the next update.
+    note->installEventFilter(_watch.get());
 
     // A row can outlive its note by a moment (a second click before the rebuilt list is
     // drawn); the guarded pointer turns such a click into nothing.
@@ -227,6 +324,8 @@ NoteRows::Row NoteRows::_build_row(NoteWindow* note, QWidget* parent) const {
     });
     layout->addWidget(delete_btn);
 
+    shown.focus_button = focus_btn;
+    shown.delete_button = delete_btn;
     shown.widget = row;
     return shown;
 }

@@ -69,6 +69,27 @@ inline QStringList describe_row(QWidget* row) {
     return parts;
 }
 
+// The widgets that Tab goes through in `window`, in order, from the window's first: a row's
+// button by its row and role, any other widget by its name.
+inline QStringList tab_order(const MainWindow& window) {
+    const QList<QWidget*> rows = rows_of(window);
+    QStringList order;
+    const QWidget* start = &window;
+    for (QWidget* widget = start->nextInFocusChain(); widget && widget != start;
+         widget = widget->nextInFocusChain()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled() || !widget->isVisibleTo(&window))
+            continue;
+        QString name = widget->objectName();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.at(i)->isAncestorOf(widget))
+                name = QStringLiteral("row %1 %2").arg(i).arg(name);
+        order << name;
+        if (order.size() > 100000)
+            return {QStringLiteral("a Tab order without end")};
+    }
+    return order;
+}
+
 // The first way in which `window`'s list differs from the list that a window built afresh for
 // the same notes shows, or an empty text when they are the same, widget by widget and down to
 // the note each row's buttons act on.
@@ -93,6 +114,13 @@ inline QString list_difference(const MainWindow& window, const QList<NoteWindow*
         if (window.rows().note_at(i) != notes.at(i))
             return QStringLiteral("row %1 acts on another note").arg(i);
     }
+    const QStringList tabs = tab_order(window);
+    const QStringList fresh_tabs = tab_order(fresh);
+    for (int i = 0; i < std::max(tabs.size(), fresh_tabs.size()); ++i)
+        if (tabs.value(i) != fresh_tabs.value(i))
+            return QStringLiteral("Tab stop %1: \"%2\" instead of \"%3\"")
+                .arg(i)
+                .arg(tabs.value(i), fresh_tabs.value(i));
     // Each row lies where a list laid out afresh would put it: below the row before, across
     // the list's width, whichever band holds it, once the layout pass an update asks for ran.
     NoteListLayout* list = window._notes_list;

@@ -7,13 +7,16 @@
 #include "note_window/note_window.h"
 #include "support/raise_probe.h"
 
+#include <QFontMetrics>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,6 +45,33 @@ NoteWindow* add_note(WispenApp& app, const Json& record) {
                             &record);
 }
 
+QStringList titles_of(const QList<NoteWindow*>& notes) {
+    QStringList titles;
+    for (const NoteWindow* note : notes)
+        titles << note->title_text();
+    return titles;
+}
+
+QStringList titles_in_file(const QString& path) {
+    QStringList titles;
+    for (const Json& record : read_json(path))
+        titles << QString::fromStdString(record.value("title", std::string()));
+    return titles;
+}
+
+// The main window holds the keyboard, as after the user clicked into it.
+bool activate_main_window(WispenApp& app) {
+    app.main_win->activateWindow();
+    return QTest::qWaitForWindowActive(app.main_win.get());
+}
+
+// A key pressed and released on the keyboard, going wherever the active window has its focus.
+void press_key(WispenApp& app, Qt::Key key) {
+    QTest::keyClick(app.main_win->windowHandle(), key);
+    QCoreApplication::processEvents();
+    process_deferred_deletes();
+}
+
 QString repeated(const QString& piece, int times) {
     QString text;
     for (int i = 0; i < times; ++i)
@@ -68,12 +98,17 @@ private slots:
     void count_includes_hidden_notes();
     void rows_follow_the_list_order();
     void delete_click_survives_the_rebuild_it_triggers();
+    void keys_after_a_removal_remove_nothing_data();
+    void keys_after_a_removal_remove_nothing();
+    void tab_goes_through_rebuilt_rows_in_list_order();
     void focus_button_shows_a_hidden_note_data();
     void focus_button_shows_a_hidden_note();
     void closing_hides_and_announces_every_time();
     void cannot_shrink_below_minimum();
     void rows_fit_the_list_data();
     void rows_fit_the_list();
+    void a_cut_title_ends_in_an_ellipsis_data();
+    void a_cut_title_ends_in_an_ellipsis();
 };
 
 void TestMainWindow::window_texts_and_sizes() {
@@ -379,6 +414,77 @@ void TestMainWindow::delete_click_survives_the_rebuild_it_triggers() {
              QStringLiteral("kept"));
 }
 
+void TestMainWindow::keys_after_a_removal_remove_nothing_data() {
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("a row with rows below") << 2 << QStringList{"A", "B", "D"};
+    QTest::newRow("the last row") << 3 << QStringList{"A", "B", "C"};
+    QTest::newRow("the first row") << 0 << QStringList{"B", "C", "D"};
+}
+
+// A click on "–" gives that button the keyboard focus. Handed on to a button of another row
+// when the row goes, a Space or Return pressed next would remove a note nobody chose.
+void TestMainWindow::keys_after_a_removal_remove_nothing() {
+    QFETCH(int, removed);
+    QFETCH(QStringList, kept);
+    AppDataDir data;
+    WispenApp app;
+    for (const char* title : {"A", "B", "C", "D"})
+        add_note(app, note_record(QString::fromLatin1(title), true));
+    QVERIFY(activate_main_window(app));
+    const int scrolled = app.main_win->_scroll->verticalScrollBar()->value();
+
+    QTest::mouseClick(rows_of(*app.main_win).at(removed)->findChild<QPushButton*>("delete_btn"),
+                      Qt::LeftButton);
+    QCoreApplication::processEvents();
+    process_deferred_deletes();
+    press_key(app, Qt::Key_Space);
+    press_key(app, Qt::Key_Return);
+    press_key(app, Qt::Key_Enter);
+
+    QCOMPARE(titles_of(app.notes), kept);
+    QCOMPARE(rows_of(*app.main_win).size(), 3);
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && app.main_win->isAncestorOf(focused));
+    for (QWidget* row : rows_of(*app.main_win))
+        QVERIFY2(!row->isAncestorOf(focused), qPrintable(focused->objectName()));
+    QCOMPARE(app.main_win->_scroll->verticalScrollBar()->value(), scrolled);
+    app._do_save();
+    QCOMPARE(titles_in_file(data.notes_file()), kept);
+}
+
+// Tab from one row's "–" reaches the next row's "↗", also when the next row was built anew.
+void TestMainWindow::tab_goes_through_rebuilt_rows_in_list_order() {
+    AppDataDir data;
+    WispenApp app;
+    for (const char* title : {"A", "B", "C", "D"})
+        add_note(app, note_record(QString::fromLatin1(title), true));
+    // B's row is built anew for its hidden look, C's for its shown one.
+    QTest::mouseClick(app.notes.at(1)->_close_btn, Qt::LeftButton);
+    app.notes.at(2)->hide();
+    app.main_win->refresh_note_list(app.notes);
+    app.notes.at(2)->show();
+    app.main_win->refresh_note_list(app.notes);
+    QCoreApplication::processEvents();
+    process_deferred_deletes();
+    QVERIFY(activate_main_window(app));
+    rows_of(*app.main_win).at(0)->findChild<QPushButton*>("delete_btn")->setFocus(Qt::TabFocusReason);
+
+    QStringList reached;
+    for (int press = 0; press < 4; ++press) {
+        press_key(app, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        const QList<QWidget*> rows = rows_of(*app.main_win);
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.at(i)->isAncestorOf(focused))
+                reached << QStringLiteral("%1 %2").arg(titles_of(app.notes).at(i), focused->objectName());
+    }
+    QCOMPARE(reached, (QStringList{"B focus_btn", "B delete_btn", "C focus_btn", "C delete_btn"}));
+    press_key(app, Qt::Key_Space);
+    QCOMPARE(titles_of(app.notes), (QStringList{"A", "B", "D"}));
+}
+
 void TestMainWindow::focus_button_shows_a_hidden_note_data() {
     QTest::addColumn<bool>("visible");
     QTest::newRow("hidden note") << false;
@@ -474,6 +580,64 @@ void TestMainWindow::rows_fit_the_list() {
             QVERIFY2(view.contains(shown), qPrintable(part->objectName() + QStringLiteral(" is cut off")));
         }
     }
+}
+
+void TestMainWindow::a_cut_title_ends_in_an_ellipsis_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<QString>("label_text");
+    QTest::addColumn<bool>("cut");
+    // Beside the badge only about a dozen characters fit: "Note number 0" alone would not
+    // tell note 003 from note 007.
+    QTest::newRow("beside the badge")
+        << QStringLiteral("Note number 003") << false << QStringLiteral("Note number 003") << true;
+    QTest::newRow("24 wide letters") << repeated(QStringLiteral("W"), 24) << true
+                                     << repeated(QStringLiteral("W"), 24) << true;
+    QTest::newRow("shortened and cut")
+        << repeated(QStringLiteral("\u65e5\u672c"), 15) << true
+        << repeated(QStringLiteral("\u65e5\u672c"), 12) + QStringLiteral("\u2026") << true;
+    QTest::newRow("fits") << QStringLiteral("Milk") << true << QStringLiteral("Milk") << false;
+}
+
+// The title keeps its shortening to 24 characters; what still does not fit is painted cut with
+// "…" at the label's edge, and the label's tooltip tells the whole title.
+void TestMainWindow::a_cut_title_ends_in_an_ellipsis() {
+    QFETCH(QString, title);
+    QFETCH(bool, visible);
+    QFETCH(QString, label_text);
+    QFETCH(bool, cut);
+    AppDataDir data;
+    WispenApp app;
+    add_note(app, note_record(title, visible));
+    QVERIFY(QTest::qWaitForWindowExposed(app.main_win.get()));
+    QCoreApplication::processEvents();
+    QWidget* row = rows_of(*app.main_win).first();
+    auto* label = qobject_cast<QLabel*>(parts_of(row).at(1));
+    QVERIFY(label);
+
+    QCOMPARE(label->text(), label_text);
+    // The label paints what a label of the same look paints for the text cut to its width.
+    const auto paints_as = [label](const QString& text) {
+        QLabel reference(text, label->parentWidget());
+        reference.setObjectName(label->objectName());
+        reference.setGeometry(label->geometry());
+        reference.show();
+        return label->grab().toImage() == reference.grab().toImage();
+    };
+    const QString painted =
+        QFontMetrics(label->font()).elidedText(label->text(), Qt::ElideRight, label->contentsRect().width());
+    QCOMPARE(painted != label->text(), cut);
+    QVERIFY(paints_as(painted));
+    if (cut) {
+        QVERIFY(painted.endsWith(QStringLiteral("\u2026")));
+        QVERIFY(!paints_as(label->text()));
+    }
+
+    // In a window wide enough the whole shortened title shows again.
+    app.main_win->resize(900, 480);
+    QTRY_VERIFY(label->width() > 500);
+    QVERIFY(paints_as(label->text()));
+    QCOMPARE(label->toolTip(), title);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -5,6 +5,7 @@
 #include "app/wispen_app.h"
 #include "app/app_test_support.h"
 #include "main_window/note_list_rows.h"
+#include "note_window/note_input.h"
 #include "note_window/note_window.h"
 #include "support/typing.h"
 
@@ -29,7 +30,8 @@ QPushButton* row_button(WispenApp& app, int row, const char* name) {
 
 // One step of a sequence, as a user (or the controller) does it: "title:2" types a letter into
 // the title of note 2, "close:1" clicks note 1's close button, "row-show:3" and "row-delete:3"
-// click ↗ and – on row 3, and so on.
+// click ↗ and – on row 3, "wm-close:1" closes note 1 as the window manager does (Alt+F4, the
+// task bar's Close), and so on.
 void run_step(WispenApp& app, const QString& step) {
     const QString verb = step.section(QLatin1Char(':'), 0, 0);
     const int index = step.section(QLatin1Char(':'), 1, 1).toInt();
@@ -43,6 +45,14 @@ void run_step(WispenApp& app, const QString& step) {
         QTest::keyClicks(app.notes.at(index)->_text, QStringLiteral("x"));
     else if (verb == "close")
         QTest::mouseClick(app.notes.at(index)->_close_btn, Qt::LeftButton);
+    else if (verb == "wm-close")
+        QVERIFY(app.notes.at(index)->close());
+    else if (verb == "hide")
+        app.notes.at(index)->hide();
+    else if (verb == "show")
+        app.notes.at(index)->show();
+    else if (verb == "drag")
+        drag_header(app.notes.at(index), 1);
     else if (verb == "row-show")
         QTest::mouseClick(row_button(app, index, "focus_btn"), Qt::LeftButton);
     else if (verb == "row-delete")
@@ -123,11 +133,21 @@ void TestNoteListUpdates::list_equals_a_fresh_list_data() {
     QTest::newRow("everything") << 0
                                 << "title:3 create close:5 remove-middle row-show:0 hide-all text:2 "
                                    "row-delete:4 show-all erase-title:0 create row-delete:0";
+    // A note shown or hidden without a report of its own; the list follows at the next report
+    // of any other note ("a+b" runs a and b before the list is compared).
+    QTest::newRow("window manager's close, then a keystroke in another note")
+        << 0 << "wm-close:1+text:0 wm-close:3+title:4 wm-close:0+erase-title:1";
+    QTest::newRow("window manager's close, then a drag step of another note") << 0 << "wm-close:3+drag:0";
+    QTest::newRow("hidden and shown from elsewhere") << 0 << "hide:0+show:2+text:3 show:4+hide:4+drag:1";
+    QTest::newRow("closed, then changed itself") << 0 << "wm-close:1+title:1 wm-close:3+wm-close:0+text:3";
+    // Tab goes through the rows in the list's order after rows were built in its middle.
+    QTest::newRow("Tab order after rebuilt rows") << 0 << "close:1 close:3 row-show:1 hide-all show-all";
     // Enough notes for several bands of rows: every removal before a band's edge moves a row
     // from one band into the one before it.
     QTest::newRow("many notes") << 2 * NoteListLayout::BAND_ROWS + 5
                                 << "row-delete:0 title:40 remove-middle close:31 row-show:31 title:32 "
-                                   "row-delete:63 create hide-all show-all title:66 row-delete:32";
+                                   "row-delete:63 create hide-all show-all title:66 row-delete:32 "
+                                   "wm-close:33+wm-close:65+text:2";
 }
 
 void TestNoteListUpdates::list_equals_a_fresh_list() {
@@ -143,12 +163,13 @@ void TestNoteListUpdates::list_equals_a_fresh_list() {
     QCoreApplication::processEvents();
     QVERIFY(app.main_win->_scroll_content->isVisible());
 
-    for (const QString& step : steps.split(QLatin1Char(' '))) {
-        run_step(app, step);
+    for (const QString& group : steps.split(QLatin1Char(' '))) {
+        for (const QString& step : group.split(QLatin1Char('+')))
+            run_step(app, step);
         QCoreApplication::processEvents();
         process_deferred_deletes();
         const QString difference = list_difference(*app.main_win, app.notes);
-        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("after %1: %2").arg(step, difference)));
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("after %1: %2").arg(group, difference)));
     }
 }
 
