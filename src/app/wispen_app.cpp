@@ -264,7 +264,8 @@ bool WispenApp::_lists_note_with_id_of(const Json& record) const {
     const auto id = record.find("id");
     if (id == record.end() || !id->is_string())
         return false;
-    return std::any_of(notes.begin(), notes.end(), [&](const NoteWindow* note) { return note->note_id == *id; });
+    return std::any_of(notes.begin(), notes.end(),
+                       [&](const NoteWindow* note) { return note->note_id == *id; });
 }
 
 void WispenApp::show_all() {

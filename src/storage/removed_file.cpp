@@ -113,7 +113,8 @@ QString Storage::drop_removed_record(const Json& record) const {
             texts.append(json_element_layout((*records)[i], TextForm::Utf8));
     const QString error = write_file_atomically(path, json_array_layout(texts));
     if (!error.isEmpty())
-        write_diagnostic(QStringLiteral("Storage"),
-                         QStringLiteral("Failed to take the restored note out of removed notes: %1").arg(error));
+        write_diagnostic(
+            QStringLiteral("Storage"),
+            QStringLiteral("Failed to take the restored note out of removed notes: %1").arg(error));
     return error;
 }

@@ -53,7 +53,8 @@ void load_three_notes(WispenApp& app) {
        "reminder_fired": false}
     ])");
     for (const Json& record : records)
-        app._create_note(QString::fromStdString(record["color"].get<std::string>()), record["opacity"], &record);
+        app._create_note(QString::fromStdString(record["color"].get<std::string>()), record["opacity"],
+                         &record);
 }
 
 QList<Json> records_of(const QList<NoteWindow*>& notes) {
@@ -91,6 +92,7 @@ private slots:
     void ctrl_z_brings_back_the_newest_removed_note_data();
     void ctrl_z_brings_back_the_newest_removed_note();
     void a_note_that_is_listed_is_not_brought_back_twice();
+    void a_record_is_kept_until_the_notes_file_holds_its_note();
     void ctrl_z_with_nothing_to_bring_back_changes_nothing_data();
     void ctrl_z_with_nothing_to_bring_back_changes_nothing();
     void ctrl_z_in_a_note_stays_with_the_note_data();
@@ -218,6 +220,39 @@ void TestRemovedNotes::a_note_that_is_listed_is_not_brought_back_twice() {
     QCOMPARE(read_json(removed_file(data)), Json::array());
 }
 
+void TestRemovedNotes::a_record_is_kept_until_the_notes_file_holds_its_note() {
+    AppDataDir data;
+    WispenApp app;
+    load_three_notes(app);
+    app._do_save();
+    QVERIFY(activate_main_window(app));
+    const Json first = app.notes.first()->to_dict();
+    click_delete_on_first_row(app);
+    QVERIFY(make_unreplaceable(data.notes_file(), read_bytes(data.notes_file())));
+
+    StdoutCapture capture;
+    press_ctrl_z(app.main_win.get());
+    const QStringList lines = capture.diagnostic_lines();
+
+    // The note is back on screen, but only removed.json holds it on disk.
+    QCOMPARE(app.notes.size(), 3);
+    QCOMPARE(app.notes.last()->to_dict(), first);
+    QCOMPARE(read_json(removed_file(data)), Json::array({first}));
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Failed to save notes: ")),
+             qPrintable(lines.first()));
+
+    // Once notes.json can be written, the next Ctrl+Z saves the note and lets its record go,
+    // without listing the note twice.
+    QVERIFY(QFile::remove(data.notes_file()));
+    QVERIFY(QTest::qWaitForWindowActive(app.main_win.get()));
+    press_ctrl_z(app.main_win.get());
+
+    QCOMPARE(dump(records_of(app.notes)), QString::fromStdString(read_json(data.notes_file()).dump(1)));
+    QCOMPARE(app.notes.size(), 3);
+    QCOMPARE(read_json(removed_file(data)), Json::array());
+}
+
 void TestRemovedNotes::ctrl_z_with_nothing_to_bring_back_changes_nothing_data() {
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QByteArray>("contents");
@@ -225,7 +260,8 @@ void TestRemovedNotes::ctrl_z_with_nothing_to_bring_back_changes_nothing_data() 
     QTest::newRow("no file") << false << QByteArray() << QString();
     QTest::newRow("no records") << true << QByteArray("[]") << QString();
     QTest::newRow("nothing that is a note") << true << QByteArray("[\n  1,\n  \"x\"\n]") << QString();
-    QTest::newRow("not JSON") << true << QByteArray("[{\"id\": \"a\", ") << QStringLiteral("[Storage] Could not read ");
+    QTest::newRow("not JSON") << true << QByteArray("[{\"id\": \"a\", ")
+                              << QStringLiteral("[Storage] Could not read ");
     QTest::newRow("not an array") << true << QByteArray("{\"id\": \"a\"}")
                                   << QStringLiteral("[Storage] Could not read ");
 }
@@ -244,12 +280,12 @@ void TestRemovedNotes::ctrl_z_with_nothing_to_bring_back_changes_nothing() {
 
     StdoutCapture capture;
     press_ctrl_z(app.main_win.get());
+    const QStringList lines = capture.diagnostic_lines();
 
     QCOMPARE(dump(records_of(app.notes)), dump(before));
     QCOMPARE(QFileInfo::exists(removed_file(data)), exists);
     QCOMPARE(read_bytes(removed_file(data)), contents);
     // Only the unreadable file is worth a line, and the line says nothing came back.
-    const QStringList lines = capture.diagnostic_lines();
     QCOMPARE(lines.size(), diagnostic.isEmpty() ? 0 : 1);
     if (!diagnostic.isEmpty())
         QVERIFY2(lines.first().startsWith(diagnostic) &&
