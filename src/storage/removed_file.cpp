@@ -105,7 +105,8 @@ QString Storage::drop_removed_record(const Json& record) const {
     if (dropped < 0)
         return QString();
 
-    // Every other record is laid out again as it was written, so it keeps its bytes.
+    // Every other record is laid out again the way this file is written, which gives each
+    // record the program wrote its own bytes back.
     QList<QByteArray> texts;
     texts.reserve(static_cast<int>(records->size()));
     for (std::size_t i = 0; i < records->size(); ++i)
