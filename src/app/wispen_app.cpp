@@ -19,6 +19,9 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 QString build_tray_menu_style() {
@@ -243,6 +246,28 @@ void WispenApp::_remove_note(NoteWindow* note) {
     note->deleteLater();
     main_win->refresh_note_list(notes);
     _schedule_save();
+}
+
+void WispenApp::_restore_removed_note() {
+    const std::optional<Json> record = storage.newest_removed_record();
+    if (!record)
+        return;
+    if (!_lists_note_with_id_of(*record))
+        _create_note_from_record(*record);
+    // The record leaves the file of removed notes only once the notes file holds its note, so
+    // that some file on disk holds it at every moment.
+    _do_save();
+    if (!_notes_unsaved)
+        storage.drop_removed_record(*record);
+}
+
+bool WispenApp::_lists_note_with_id_of(const Json& record) const {
+    // Only a real identifier names a note; a record without one is a note of its own.
+    const auto id = record.find("id");
+    if (id == record.end() || !id->is_string())
+        return false;
+    return std::any_of(notes.begin(), notes.end(),
+                       [&](const NoteWindow* note) { return note->note_id == *id; });
 }
 
 void WispenApp::show_all() {

@@ -68,6 +68,9 @@ public:
     // Gives a note the controller's callbacks for its change and hide reports.
     void _listen_to(NoteWindow* note);
     void _remove_note(NoteWindow* note) override;
+    // Takes the newest record out of the file of removed notes and lists its note again, shown
+    // or hidden as it was, then saves; a note that is listed already only loses that record.
+    void _restore_removed_note() override;
     void show_all() override;
     void hide_all() override;
     void _load_saved_notes();
@@ -131,6 +134,7 @@ public:
 private:
     void _add_new_note_shortcut();
     bool _create_note_from_record(const Json& record);
+    bool _lists_note_with_id_of(const Json& record) const;
     QString _write_sync_copy(const QByteArray& notes_text, const Json& settings);
     // Names in a balloon the files whose save has just failed for the first time since their
     // last good save.

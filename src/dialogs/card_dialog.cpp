@@ -59,8 +59,7 @@ void CardDialog::_add_cancel_confirm_row(QVBoxLayout* layout, const QString& con
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
     cancel->setObjectName(QStringLiteral("btn_cancel"));
-    // Only the primary button answers Enter; a button that merely holds the focus must not.
-    cancel->setAutoDefault(false);
+    _answer_enter_when_tabbed_to(cancel);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     auto* confirm = new QPushButton(confirm_text, card);
@@ -71,6 +70,13 @@ void CardDialog::_add_cancel_confirm_row(QVBoxLayout* layout, const QString& con
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(confirm);
     layout->addLayout(buttons);
+}
+
+void CardDialog::_answer_enter_when_tabbed_to(QPushButton* button) {
+    // An auto-default button with the focus is the one Enter presses, the desktop's way; only
+    // Tab brings the focus to it, so only a user who went there on purpose finds it answering.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAutoDefault(true);
 }
 
 void CardDialog::mousePressEvent(QMouseEvent* event) {

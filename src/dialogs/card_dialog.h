@@ -33,6 +33,10 @@ protected:
     // button `confirm_text` accepts and answers Enter.
     void _add_cancel_confirm_row(QVBoxLayout* layout, const QString& confirm_text);
 
+    // Lets a button other than the primary one answer Enter only while the user has tabbed to
+    // it: a click gives it no focus, so Enter after the click still confirms the dialog.
+    static void _answer_enter_when_tabbed_to(QPushButton* button);
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

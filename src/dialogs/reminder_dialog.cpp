@@ -80,8 +80,8 @@ void ReminderDialog::_build_content(const std::optional<QString>& current_remind
     buttons->setSpacing(8);
     auto* clear = new QPushButton(QStringLiteral("Clear"), card);
     clear->setObjectName(QStringLiteral("btn_cancel"));
-    // Enter sets the reminder even when the focus rests here; only a click or Space clears.
-    clear->setAutoDefault(false);
+    // Enter sets the reminder after a click here; it clears only when the user tabbed here.
+    _answer_enter_when_tabbed_to(clear);
     connect(clear, &QPushButton::clicked, this, &ReminderDialog::_clear);
     buttons->addWidget(clear);
     buttons->addStretch();

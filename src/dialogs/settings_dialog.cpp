@@ -202,8 +202,8 @@ void SettingsDialog::_build_content() {
     path_row->addWidget(_path_edit, 1);
     auto* browse = new QPushButton(QStringLiteral("Browse\u2026"), card);
     browse->setObjectName(QStringLiteral("btn_browse"));
-    // A click leaves the focus on it; Enter after choosing a folder saves instead of asking again.
-    browse->setAutoDefault(false);
+    // Enter after choosing a folder with a click saves instead of asking again.
+    _answer_enter_when_tabbed_to(browse);
     connect(browse, &QPushButton::clicked, this, &SettingsDialog::_browse);
     path_row->addWidget(browse);
     layout->addLayout(path_row);

@@ -9,9 +9,11 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -119,6 +121,7 @@ MainWindow::MainWindow(MainWindowHost* app) : app_ref(app) {
     setMinimumSize(320, 480);
     resize(320, 480);
     _build_content();
+    _add_undo_shortcut();
 }
 
 MainWindow::~MainWindow() = default;
@@ -210,6 +213,19 @@ void MainWindow::_build_content() {
     bottom->addWidget(hide_btn);
     bottom->addWidget(show_btn);
     layout->addLayout(bottom);
+}
+
+void MainWindow::_add_undo_shortcut() {
+    // Bound to this window alone: in a note, Ctrl+Z undoes typing and must never bring back a
+    // removed note.
+    auto* undo = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Z")), this);
+    undo->setContext(Qt::WindowShortcut);
+    connect(undo, &QShortcut::activated, this, [this] {
+        app_ref->_restore_removed_note();
+        // The note that came back may have taken the keyboard; it stays here, so that Ctrl+Z
+        // again brings back the note removed before it.
+        activateWindow();
+    });
 }
 
 void MainWindow::refresh_note_list(const QList<NoteWindow*>& notes) {

@@ -51,6 +51,7 @@ protected:
 
 private:
     void _build_content();
+    void _add_undo_shortcut();
 
     std::unique_ptr<NoteRows> _rows;
 };

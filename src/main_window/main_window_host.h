@@ -19,5 +19,7 @@ public:
     virtual void hide_all() = 0;
     virtual void show_all() = 0;
     virtual void _remove_note(NoteWindow* note) = 0;
+    // Brings back the note removed last that is not back yet, as it was when it was removed.
+    virtual void _restore_removed_note() = 0;
     virtual void _show_tray_message(const QString& title, const QString& text, int duration_ms) = 0;
 };

@@ -80,6 +80,13 @@ public:
     // the file of removed notes, which keeps the newest REMOVED_KEPT records, newest last.
     // Returns why the file could not be written, naming it, or an empty string.
     QString keep_removed_record(const QByteArray& record_text) const;
+    // The newest note record in the file of removed notes; nothing when the file is missing,
+    // holds no note record or cannot be read. Reading changes nothing on disk.
+    std::optional<Json> newest_removed_record() const;
+    // Takes the newest record equal to `record` out of the file of removed notes, leaving the
+    // others as they were. A file that cannot be read is left as it is. Returns why the file
+    // could not be read or written, naming it, or an empty string.
+    QString drop_removed_record(const Json& record) const;
 
     // The local date that names the day's backup of the notes file; tests set their own clock.
     std::function<QDate()> today = [] { return QDate::currentDate(); };

@@ -1,6 +1,7 @@
 #include "card_dialogs.h"
-// Enter in a card dialog confirms it, whatever the user clicked before: a button that only holds
-// the focus after a click (Browse…) must never answer Enter in the confirm button's place.
+// Enter in a card dialog confirms it, whatever the user clicked before: a click on a button
+// (Browse…) gives it no focus, so it never answers Enter in the confirm button's place. A button
+// the user tabbed to is another matter: Enter presses it, as on any desktop.
 #include "dialogs/colour_swatch.h"
 #include "dialogs/modal.h"
 #include "dialogs/new_note_dialog.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,6 +48,8 @@ private slots:
     void enter_after_a_click_confirms_data();
     void enter_after_a_click_confirms();
     void enter_after_choosing_a_folder_saves_it();
+    void enter_on_a_button_reached_by_tab_presses_it_data();
+    void enter_on_a_button_reached_by_tab_presses_it();
 };
 
 void TestEnterConfirms::cleanup() {
@@ -69,7 +73,7 @@ void TestEnterConfirms::only_the_confirm_button_answers_enter() {
         const bool confirm = button->objectName() == confirm_button(kind);
         QVERIFY2(button->isDefault() == confirm, qPrintable(button->text()));
         if (!confirm)
-            QVERIFY2(!button->autoDefault(), qPrintable(button->text()));
+            QVERIFY2(!(button->focusPolicy() & Qt::ClickFocus), qPrintable(button->text()));
     }
 }
 
@@ -80,7 +84,7 @@ void TestEnterConfirms::enter_after_a_click_confirms_data() {
     QTest::addColumn<bool>("takes_focus");
 
     QTest::newRow("settings: Browse…") << "settings"
-                                       << "btn_browse" << 0 << true;
+                                       << "btn_browse" << 0 << false;
     QTest::newRow("settings: auto-save box") << "settings"
                                              << "cb" << 0 << true;
     QTest::newRow("settings: start-up box") << "settings"
@@ -156,6 +160,76 @@ void TestEnterConfirms::enter_after_choosing_a_folder_saves_it() {
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const QString saved = QString::fromStdString(dialog.get_settings()["sync_path"].get<std::string>());
     QCOMPARE(QFileInfo(saved).canonicalFilePath(), QFileInfo(folder.path()).canonicalFilePath());
+}
+
+void TestEnterConfirms::enter_on_a_button_reached_by_tab_presses_it_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("settings: Tab to Browse…") << "settings"
+                                              << "btn_browse" << false << "browse";
+    QTest::newRow("settings: Tab to Cancel") << "settings"
+                                             << "btn_cancel" << false << "cancel";
+    QTest::newRow("new note: Tab to Cancel") << "new note"
+                                             << "btn_cancel" << false << "cancel";
+    QTest::newRow("reminder: Tab to Clear") << "reminder"
+                                            << "btn_cancel" << false << "clear";
+    // Shift+Tab away again: the button gives Enter back to the confirm button.
+    QTest::newRow("settings: Tab to Browse…, Shift+Tab") << "settings"
+                                                         << "btn_browse" << true << "confirm";
+    QTest::newRow("new note: Tab to Cancel, Shift+Tab") << "new note"
+                                                        << "btn_cancel" << true << "confirm";
+    QTest::newRow("reminder: Tab to Clear, Shift+Tab") << "reminder"
+                                                       << "btn_cancel" << true << "confirm";
+}
+
+void TestEnterConfirms::enter_on_a_button_reached_by_tab_presses_it() {
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(bool, back);
+    QFETCH(QString, outcome);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    int choosers = 0;
+    set_modal_runner([&](QDialog& chooser) {
+        ++choosers;
+        auto& files = dynamic_cast<QFileDialog&>(chooser);
+        files.setDirectory(folder.path());
+        files.selectFile(folder.path());
+        return int(QDialog::Accepted);
+    });
+    const std::unique_ptr<CardDialog> dialog = make_dialog(kind);
+    QVERIFY(show_active(*dialog));
+    bool confirmed = false;
+    connect(dialog->findChild<QPushButton*>(confirm_button(kind)), &QPushButton::clicked, this,
+            [&] { confirmed = true; });
+    auto* target = dialog->findChild<QPushButton*>(name);
+    QVERIFY(target);
+
+    // Tab walks every field, and every part of the date and time, before it reaches a button.
+    for (int presses = 0; presses < 30 && QApplication::focusWidget() != target; ++presses)
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), target);
+    if (back) {
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(QApplication::focusWidget() != target);
+    }
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+
+    QCOMPARE(confirmed, outcome == "confirm");
+    QCOMPARE(choosers, outcome == "browse" ? 1 : 0);
+    if (outcome == "browse") {
+        QVERIFY(dialog->isVisible());
+        auto* path = dialog->findChild<QLineEdit*>("path_edit");
+        QCOMPARE(QFileInfo(path->text()).canonicalFilePath(), QFileInfo(folder.path()).canonicalFilePath());
+        return;
+    }
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(outcome == "cancel" ? QDialog::Rejected : QDialog::Accepted));
+    if (kind == "reminder")
+        QCOMPARE(static_cast<ReminderDialog&>(*dialog).get_datetime().has_value(), outcome == "confirm");
 }
 
 QTEST_MAIN(TestEnterConfirms)

@@ -31,7 +31,7 @@ QPushButton* row_button(WispenApp& app, int row, const char* name) {
 // One step of a sequence, as a user (or the controller) does it: "title:2" types a letter into
 // the title of note 2, "close:1" clicks note 1's close button, "row-show:3" and "row-delete:3"
 // click ↗ and – on row 3, "wm-close:1" closes note 1 as the window manager does (Alt+F4, the
-// task bar's Close), and so on.
+// task bar's Close), "undo" presses Ctrl+Z in the main window, and so on.
 void run_step(WispenApp& app, const QString& step) {
     const QString verb = step.section(QLatin1Char(':'), 0, 0);
     const int index = step.section(QLatin1Char(':'), 1, 1).toInt();
@@ -59,7 +59,15 @@ void run_step(WispenApp& app, const QString& step) {
         QTest::mouseClick(row_button(app, index, "delete_btn"), Qt::LeftButton);
     else if (verb == "remove-middle")
         app._remove_note(app.notes.at(app.notes.size() / 2));
-    else if (verb == "show-all")
+    else if (verb == "undo") {
+        const Json removed = read_json(app.storage._path(Storage::REMOVED_FILE));
+        const int listed = app.notes.size();
+        app.main_win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.main_win.get()));
+        QTest::keyClick(app.main_win->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        // A note came back, unless every removed one was back already.
+        QCOMPARE(app.notes.size(), listed + (removed.is_array() && !removed.empty() ? 1 : 0));
+    } else if (verb == "show-all")
         app.show_all();
     else if (verb == "hide-all")
         app.hide_all();
@@ -128,6 +136,8 @@ void TestNoteListUpdates::list_equals_a_fresh_list_data() {
     QTest::newRow("remove the middle note") << 0 << "remove-middle remove-middle";
     QTest::newRow("remove from its own row") << 0 << "row-delete:0 row-delete:2 row-delete:2";
     QTest::newRow("show all, hide all") << 0 << "hide-all show-all hide-all close:0 show-all";
+    // Ctrl+Z brings the removed notes back at the end of the list, hidden ones hidden.
+    QTest::newRow("Ctrl+Z") << 0 << "row-delete:2 row-delete:0 undo close:0 row-delete:0 undo undo undo";
     // Rows 1 and 2 carry the same title; only the note behind each row tells them apart.
     QTest::newRow("equal titles") << 0 << "row-delete:1 title:1 close:1 row-show:1 create row-delete:2";
     QTest::newRow("everything") << 0
