@@ -65,7 +65,6 @@ private slots:
     void tab_runs_through_the_swatches_in_palette_order();
     void space_chooses_the_swatch_tab_reached();
     void a_tabbed_to_swatch_shows_a_focus_ring();
-    void a_click_on_a_swatch_leaves_the_focus_where_it_was();
     void style_sheet_is_the_dialog_style();
 };
 
@@ -262,10 +261,14 @@ void TestNewNoteDialog::space_chooses_the_swatch_tab_reached() {
     QCOMPARE(ring_count(dialog), 1);
     QCOMPARE(dialog.get_values().first, QString("#1a5e5e"));
     QVERIFY(dialog.isVisible());
-    // Enter still confirms the dialog, with the colour just chosen.
+    // A click chooses as before and leaves the focus where the keyboard put it.
+    QTest::mouseClick(swatches(dialog).at(3), Qt::LeftButton, Qt::NoModifier, QPoint(19, 19));
+    QCOMPARE(dialog.get_values().first, QString("#1e4d35"));
+    QCOMPARE(QApplication::focusWidget(), teal);
+    // Enter still confirms the dialog, with the colour last chosen.
     QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(dialog.get_values().first, QString("#1a5e5e"));
+    QCOMPARE(dialog.get_values().first, QString("#1e4d35"));
 }
 
 void TestNewNoteDialog::a_tabbed_to_swatch_shows_a_focus_ring() {
@@ -295,18 +298,6 @@ void TestNewNoteDialog::a_tabbed_to_swatch_shows_a_focus_ring() {
     QCOMPARE(left.pixelColor(ring), card);
     QVERIFY2(close_to(left.pixelColor(palette.at(5)->mapTo(&dialog, QPoint(19, 0))), QColor("#7c6ef0")),
              "the ring did not follow the focus");
-}
-
-void TestNewNoteDialog::a_click_on_a_swatch_leaves_the_focus_where_it_was() {
-    NewNoteDialog dialog;
-    QVERIFY(show_active(dialog));
-    auto* slider = dialog.findChild<QSlider*>("op_slider");
-    QVERIFY(tab_to(dialog, slider));
-
-    QTest::mouseClick(swatches(dialog).at(3), Qt::LeftButton, Qt::NoModifier, QPoint(19, 19));
-
-    QCOMPARE(dialog.get_values().first, QString("#1e4d35"));
-    QCOMPARE(QApplication::focusWidget(), slider);
 }
 
 void TestNewNoteDialog::style_sheet_is_the_dialog_style() {
