@@ -30,6 +30,9 @@ test_packages=(
   clang libclang-rt-14-dev
   # The Debian package test (dpkg-shlibdeps, and the check of its AppStream metadata).
   dpkg-dev appstream
+  # The screen-reader test: the accessibility bus, and reading the program through it as a
+  # screen reader does.
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 bench_packages=(
   xpad

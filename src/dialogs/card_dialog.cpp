@@ -42,6 +42,7 @@ QVBoxLayout* CardDialog::_build_card(const QString& style, const QString& card_n
     auto* close = new QPushButton(QStringLiteral("\u00d7"), card);
     close->setObjectName(QStringLiteral("close"));
     close->setFixedSize(close_size);
+    close->setAccessibleName(QStringLiteral("Close"));
     // Like a title bar's close box, it takes no keyboard focus: otherwise it would hold the
     // focus when the dialog opens and Enter would throw away what was just chosen or typed.
     close->setFocusPolicy(Qt::NoFocus);

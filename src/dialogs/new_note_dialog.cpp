@@ -124,6 +124,8 @@ void NewNoteDialog::_build_content() {
     _slider->setRange(20, 100);
     _slider->setValue(START_PERCENT);
     _slider->setObjectName(QStringLiteral("op_slider"));
+    // The caption reads "TRANSPARENCY", but the value is how opaque the note will be.
+    _slider->setAccessibleName(QStringLiteral("Opacity"));
     // Connected only now, so that setting the starting value calls no handler.
     connect(_slider, &QSlider::valueChanged, this, &NewNoteDialog::_opacity_changed);
     layout->addWidget(_slider);
@@ -137,12 +139,9 @@ std::pair<QString, double> NewNoteDialog::get_values() const {
 }
 
 void NewNoteDialog::_select_swatch(ColourSwatch* swatch, const QString& hex_color) {
-    if (_selected_swatch) {
-        _selected_swatch->selected = false;
-        _selected_swatch->update();
-    }
-    swatch->selected = true;
-    swatch->update();
+    if (_selected_swatch)
+        _selected_swatch->set_selected(false);
+    swatch->set_selected(true);
     _selected_swatch = swatch;
     _selected_color = hex_color;
 }

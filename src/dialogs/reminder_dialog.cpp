@@ -71,6 +71,7 @@ void ReminderDialog::_build_content(const std::optional<QString>& current_remind
 
     _dt_edit = new QDateTimeEdit(card);
     _dt_edit->setObjectName(QStringLiteral("dt_edit"));
+    _dt_edit->setAccessibleName(QStringLiteral("Reminder date and time"));
     _dt_edit->setCalendarPopup(true);
     _dt_edit->setDisplayFormat(QStringLiteral("dd MMM yyyy  HH:mm"));
     _dt_edit->setDateTime(starting_moment(current_reminder));

@@ -162,9 +162,13 @@ void SettingsDialog::_build_content() {
     interval_row->addStretch();
     layout->addLayout(interval_row);
     layout->addSpacing(6);
-    layout->addWidget(named_label(
+    QLabel* interval_hint = named_label(
         QStringLiteral("How often notes are saved in the background. Valid range: 5\u20133600 seconds."),
-        QStringLiteral("hint"), card, true));
+        QStringLiteral("hint"), card, true);
+    layout->addWidget(interval_hint);
+    // A screen reader reaching a field hears neither the caption above it nor the hint below.
+    _interval_edit->setAccessibleName(QStringLiteral("Autosave interval in seconds"));
+    _interval_edit->setAccessibleDescription(interval_hint->text());
     layout->addSpacing(14);
 
     _startup_cb =
@@ -188,9 +192,12 @@ void SettingsDialog::_build_content() {
     port_row->addStretch();
     layout->addLayout(port_row);
     layout->addSpacing(6);
-    layout->addWidget(named_label(
+    QLabel* port_hint = named_label(
         QStringLiteral("Change this if port 47321 conflicts with another app. Valid range: 1024\u201365535."),
-        QStringLiteral("hint"), card, true));
+        QStringLiteral("hint"), card, true);
+    layout->addWidget(port_hint);
+    _port_edit->setAccessibleName(QStringLiteral("Instance check port"));
+    _port_edit->setAccessibleDescription(QStringLiteral("Requires restart. ") + port_hint->text());
     layout->addSpacing(18);
 
     layout->addWidget(named_label(QStringLiteral("SYNC FOLDER PATH"), QStringLiteral("section_label"), card));
@@ -208,9 +215,13 @@ void SettingsDialog::_build_content() {
     path_row->addWidget(browse);
     layout->addLayout(path_row);
     layout->addSpacing(6);
-    layout->addWidget(named_label(QStringLiteral("Point to OneDrive, Google Drive, etc. Notes are saved as "
-                                                 "wispen.json and will sync across devices."),
-                                  QStringLiteral("hint"), card, true));
+    QLabel* path_hint = named_label(QStringLiteral("Point to OneDrive, Google Drive, etc. Notes are saved as "
+                                                   "wispen.json and will sync across devices."),
+                                    QStringLiteral("hint"), card, true);
+    layout->addWidget(path_hint);
+    _path_edit->setAccessibleName(QStringLiteral("Sync folder path"));
+    _path_edit->setAccessibleDescription(path_hint->text());
+    browse->setAccessibleDescription(QStringLiteral("Choose the sync folder"));
     layout->addStretch();
 
     _add_cancel_confirm_row(layout, QStringLiteral("Save Settings"));

@@ -159,6 +159,9 @@ void MainWindow::_build_content() {
     auto* new_btn = new QPushButton(QStringLiteral("\uFF0B  New Wisp    Ctrl+N"));
     new_btn->setObjectName(QStringLiteral("new_btn"));
     new_btn->setCursor(Qt::PointingHandCursor);
+    // A screen reader would spell out the full-width plus and read the key as part of the name.
+    new_btn->setAccessibleName(QStringLiteral("New Wisp"));
+    new_btn->setAccessibleDescription(QStringLiteral("Ctrl+N"));
     connect(new_btn, &QPushButton::clicked, this, [this] { app_ref->new_note_dialog(); });
     layout->addWidget(new_btn);
 
@@ -173,6 +176,7 @@ void MainWindow::_build_content() {
 
     _scroll = new QScrollArea;
     _scroll->setObjectName(QStringLiteral("notes_scroll"));
+    _scroll->setAccessibleName(QStringLiteral("Notes"));
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -197,15 +201,21 @@ void MainWindow::_build_content() {
     bottom->setSpacing(8);
     QPushButton* settings_btn = _make_svg_icon(QStringLiteral("\u2699"));
     settings_btn->setToolTip(QStringLiteral("Settings"));
+    // Each icon button is named in words: a screen reader would otherwise read out its symbol.
+    settings_btn->setAccessibleName(QStringLiteral("Settings"));
     connect(settings_btn, &QPushButton::clicked, this, [this] { app_ref->open_settings(); });
     QPushButton* sync_btn = _make_svg_icon(QStringLiteral("\u21BB"));
     sync_btn->setToolTip(QStringLiteral("Force sync \u2014 save & sync notes now"));
+    sync_btn->setAccessibleName(QStringLiteral("Force sync"));
+    sync_btn->setAccessibleDescription(QStringLiteral("Save and sync notes now"));
     connect(sync_btn, &QPushButton::clicked, this, [this] { app_ref->force_sync(); });
     QPushButton* hide_btn = _make_svg_icon(QStringLiteral("\u229F"));
     hide_btn->setToolTip(QStringLiteral("Hide all notes"));
+    hide_btn->setAccessibleName(QStringLiteral("Hide all notes"));
     connect(hide_btn, &QPushButton::clicked, this, [this] { app_ref->hide_all(); });
     QPushButton* show_btn = _make_svg_icon(QStringLiteral("\u229E"));
     show_btn->setToolTip(QStringLiteral("Show all notes"));
+    show_btn->setAccessibleName(QStringLiteral("Show all notes"));
     connect(show_btn, &QPushButton::clicked, this, [this] { app_ref->show_all(); });
     bottom->addWidget(settings_btn);
     bottom->addWidget(sync_btn);

@@ -78,6 +78,15 @@ QPushButton* make_row_button(const QString& symbol, const QString& object_name, 
     return button;
 }
 
+// A screen reader reaches a row's buttons one at a time, without the title beside them, so each
+// button's name says which note it acts on; its symbol alone would be read out as a symbol.
+void name_row_buttons(QWidget* row, const QString& shown_title) {
+    if (auto* focus_btn = row->findChild<QPushButton*>(QStringLiteral("focus_btn")))
+        focus_btn->setAccessibleName(QStringLiteral("Show note: ") + shown_title);
+    if (auto* delete_btn = row->findChild<QPushButton*>(QStringLiteral("delete_btn")))
+        delete_btn->setAccessibleName(QStringLiteral("Delete permanently: ") + shown_title);
+}
+
 } // namespace
 
 // Marks a listed note's row at every show and hide of the note, whoever caused it.
@@ -192,6 +201,7 @@ void NoteRows::_renew_row(int index, NoteWindow* note) {
     row.title = note->_title->text();
     row.title_label->setText(row_title(row.title));
     row.title_label->setToolTip(title_tip(row.title));
+    name_row_buttons(row.widget, row_title(row.title));
 }
 
 void NoteRows::_insert_row(int index, NoteWindow* note) {
@@ -323,6 +333,10 @@ NoteRows::Row NoteRows::_build_row(NoteWindow* note, QWidget* parent) const {
             on_delete(guarded);
     });
     layout->addWidget(delete_btn);
+    name_row_buttons(row, row_title(shown.title));
+    // The badge beside the title is not heard from the buttons.
+    if (!shown.visible)
+        focus_btn->setAccessibleDescription(QStringLiteral("The note is hidden"));
 
     shown.focus_button = focus_btn;
     shown.delete_button = delete_btn;

@@ -6,6 +6,16 @@
 #include <QPushButton>
 #include <QStyle>
 
+namespace {
+// A screen reader reaches the tick box and the remove button without the text beside them, so
+// their names carry the row's text.
+void name_row_controls(QCheckBox* check, QPushButton* remove, const QString& text) {
+    const QString about = text.isEmpty() ? QString() : QStringLiteral(": ") + text;
+    check->setAccessibleName(QStringLiteral("Done") + about);
+    remove->setAccessibleName(QStringLiteral("Remove item") + about);
+}
+} // namespace
+
 CheckItem::CheckItem(const QString& text, bool checked, std::function<void()> on_change,
                      std::function<void(CheckItem*)> on_remove, QWidget* parent)
     : QWidget(parent), _on_change(on_change ? std::move(on_change) : [] {}),
@@ -23,6 +33,7 @@ CheckItem::CheckItem(const QString& text, bool checked, std::function<void()> on
     _edit->setObjectName(QStringLiteral("cl_edit"));
     _edit->setPlaceholderText(QStringLiteral("Item…"));
     _edit->setFrame(false);
+    _edit->setAccessibleName(QStringLiteral("Checklist item"));
     row->addWidget(_edit, 1);
 
     _rm = new QPushButton(QStringLiteral("×"), this);
@@ -41,10 +52,14 @@ CheckItem::CheckItem(const QString& text, bool checked, std::function<void()> on
 
     // Connected only now, so that filling the row in is not mistaken for the user editing it.
     connect(_check, &QCheckBox::stateChanged, this, &CheckItem::_toggled);
-    connect(_edit, &QLineEdit::textChanged, this, [this] { _on_change(); });
+    connect(_edit, &QLineEdit::textChanged, this, [this](const QString& now) {
+        name_row_controls(_check, _rm, now);
+        _on_change();
+    });
     connect(_edit, &QLineEdit::returnPressed, this, &CheckItem::_return_pressed);
     connect(_rm, &QPushButton::clicked, this, [this] { _on_remove(this); });
 
+    name_row_controls(_check, _rm, text);
     _refresh();
 }
 

@@ -47,6 +47,8 @@ void NoteWindow::_apply_mode(bool save) {
     _mode_btn->setText(text_mode ? QStringLiteral("≡") : QStringLiteral("T"));
     _mode_btn->setToolTip(text_mode ? QStringLiteral("Switch to checklist")
                                     : QStringLiteral("Switch to text"));
+    // Its symbol, or the lone letter T, says nothing to a screen reader.
+    _mode_btn->setAccessibleName(_mode_btn->toolTip());
     if (save)
         _changed();
 }

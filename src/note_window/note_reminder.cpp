@@ -47,6 +47,8 @@ void NoteWindow::_update_bell() {
         _bell_btn->setToolTip(QStringLiteral("Set reminder"));
         _bell_btn->setObjectName(QStringLiteral("bell_btn"));
     }
+    // A screen reader hears what the tooltip says rather than the bell's symbol.
+    _bell_btn->setAccessibleName(_bell_btn->toolTip());
     // Rules picked by object name only apply after the button is polished again.
     _bell_btn->style()->unpolish(_bell_btn);
     _bell_btn->style()->polish(_bell_btn);

@@ -122,6 +122,7 @@ void NoteWindow::_build_ui(const Json* record) {
     // Outside every layout, so it floats over the body's lower right corner.
     _grip = new QSizeGrip(this);
     _grip->setFixedSize(GRIP_SIZE, GRIP_SIZE);
+    _grip->setAccessibleName(QStringLiteral("Resize note"));
 
     if (record)
         _add_saved_rows(*record);
@@ -146,6 +147,7 @@ QWidget* NoteWindow::_build_header() {
 
     _title = new QLineEdit(_header);
     _title->setPlaceholderText(QStringLiteral("Title…"));
+    _title->setAccessibleName(QStringLiteral("Note title"));
     _title->setFrame(false);
     _title->setCursor(Qt::IBeamCursor);
     // A line edit cuts its text to 32767 characters by default; a longer title in a
@@ -165,10 +167,15 @@ QWidget* NoteWindow::_build_header() {
 
     _share_btn = header_button(QStringLiteral("⎘"), _header);
     _share_btn->setToolTip(QStringLiteral("Copy to clipboard"));
+    // Named in words: a screen reader would read the symbol, and the "✓" shown after a copy.
+    _share_btn->setAccessibleName(QStringLiteral("Copy to clipboard"));
     connect(_share_btn, &QPushButton::clicked, this, &NoteWindow::_copy_to_clipboard);
     row->addWidget(_share_btn);
 
     _close_btn = header_button(QStringLiteral("×"), _header);
+    _close_btn->setAccessibleName(QStringLiteral("Hide note"));
+    _close_btn->setAccessibleDescription(
+        QStringLiteral("Hides the note; it stays in the main window's list, where Show note brings it back"));
     connect(_close_btn, &QPushButton::clicked, this, &NoteWindow::_close_note);
     row->addWidget(_close_btn);
 
@@ -184,6 +191,7 @@ QWidget* NoteWindow::_build_body(const Json* record) {
 
     _text = new QTextEdit(_body);
     _text->setPlaceholderText(QStringLiteral("Start typing…"));
+    _text->setAccessibleName(QStringLiteral("Note text"));
     _text->setFrameShape(QFrame::NoFrame);
     _text->setCursor(Qt::IBeamCursor);
     _bl->addWidget(_text, 1);
@@ -198,6 +206,7 @@ QWidget* NoteWindow::_build_body(const Json* record) {
 
     _add_btn = new QPushButton(QStringLiteral("＋  Add checklist item"), _body);
     _add_btn->setObjectName(QStringLiteral("cl_add_btn"));
+    _add_btn->setAccessibleName(QStringLiteral("Add checklist item"));
     _add_btn->setCursor(Qt::PointingHandCursor);
     connect(_add_btn, &QPushButton::clicked, this, [this] { _add_item(); });
     _bl->addWidget(_add_btn);

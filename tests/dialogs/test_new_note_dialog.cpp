@@ -19,6 +19,24 @@ int ring_count(const NewNoteDialog& dialog) {
     return count;
 }
 
+bool show_active(NewNoteDialog& dialog) {
+    dialog.show();
+    dialog.activateWindow();
+    return QTest::qWaitForWindowActive(&dialog);
+}
+
+// Presses Tab until `target` holds the focus, as a user would; false when it never does.
+bool tab_to(NewNoteDialog& dialog, QWidget* target) {
+    for (int presses = 0; presses < 40 && QApplication::focusWidget() != target; ++presses)
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+    return QApplication::focusWidget() == target;
+}
+
+bool close_to(const QColor& seen, const QColor& wanted) {
+    return std::abs(seen.red() - wanted.red()) <= 16 && std::abs(seen.green() - wanted.green()) <= 16 &&
+           std::abs(seen.blue() - wanted.blue()) <= 16;
+}
+
 void send_mouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::MouseButton button,
                 Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, buttons,
@@ -44,6 +62,9 @@ private slots:
     void a_press_on_a_swatch_does_not_drag();
     void swatch_shows_its_name_as_tooltip();
     void selected_swatch_is_painted_with_a_white_ring();
+    void tab_runs_through_the_swatches_in_palette_order();
+    void space_chooses_the_swatch_tab_reached();
+    void a_tabbed_to_swatch_shows_a_focus_ring();
     void style_sheet_is_the_dialog_style();
 };
 
@@ -208,6 +229,75 @@ void TestNewNoteDialog::selected_swatch_is_painted_with_a_white_ring() {
     QCOMPARE(image.pixelColor(lavender_origin + QPoint(19, 19)), QColor("#3d2e6e"));
     // A swatch paints no square of its own: its corner shows the card.
     QCOMPARE(image.pixelColor(origin), QColor("#1a1a26"));
+}
+
+void TestNewNoteDialog::tab_runs_through_the_swatches_in_palette_order() {
+    NewNoteDialog dialog;
+    QVERIFY(show_active(dialog));
+    const QList<ColourSwatch*> palette = swatches(dialog);
+    QVERIFY(tab_to(dialog, palette.first()));
+
+    QList<QWidget*> reached{QApplication::focusWidget()};
+    for (int i = 0; i < int(COLOURS.size()); ++i) {
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+
+    QList<QWidget*> expected(palette.begin(), palette.end());
+    expected << dialog.findChild<QSlider*>("op_slider");
+    QCOMPARE(reached, expected);
+}
+
+void TestNewNoteDialog::space_chooses_the_swatch_tab_reached() {
+    NewNoteDialog dialog;
+    QVERIFY(show_active(dialog));
+    ColourSwatch* teal = swatches(dialog).at(8);
+    QCOMPARE(teal->name, QString("Teal"));
+    QVERIFY(tab_to(dialog, teal));
+
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Space);
+
+    QVERIFY(teal->selected);
+    QCOMPARE(ring_count(dialog), 1);
+    QCOMPARE(dialog.get_values().first, QString("#1a5e5e"));
+    QVERIFY(dialog.isVisible());
+    // A click chooses as before and leaves the focus where the keyboard put it.
+    QTest::mouseClick(swatches(dialog).at(3), Qt::LeftButton, Qt::NoModifier, QPoint(19, 19));
+    QCOMPARE(dialog.get_values().first, QString("#1e4d35"));
+    QCOMPARE(QApplication::focusWidget(), teal);
+    // Enter still confirms the dialog, with the colour last chosen.
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.get_values().first, QString("#1e4d35"));
+}
+
+void TestNewNoteDialog::a_tabbed_to_swatch_shows_a_focus_ring() {
+    NewNoteDialog dialog;
+    QVERIFY(show_active(dialog));
+    const QList<ColourSwatch*> palette = swatches(dialog);
+    ColourSwatch* sky = palette.at(4);
+    // The swatch's outermost pixels, outside the white ring of the chosen swatch too.
+    const QPoint ring = sky->mapTo(&dialog, QPoint(19, 0));
+    const QPoint disc = sky->mapTo(&dialog, QPoint(19, 19));
+    const QColor card("#1a1a26");
+    // Nothing marks a swatch before the user moves with the keyboard, even the one that holds
+    // the focus because the dialog opened.
+    QVERIFY(qobject_cast<ColourSwatch*>(QApplication::focusWidget()));
+    const QImage opened = dialog.grab().toImage();
+    for (ColourSwatch* swatch : palette)
+        QCOMPARE(opened.pixelColor(swatch->mapTo(&dialog, QPoint(19, 0))), card);
+
+    QVERIFY(tab_to(dialog, sky));
+    const QImage focused = dialog.grab().toImage();
+    QVERIFY2(close_to(focused.pixelColor(ring), QColor("#7c6ef0")),
+             qPrintable(focused.pixelColor(ring).name()));
+    QCOMPARE(focused.pixelColor(disc), QColor("#1a3d6e"));
+
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+    const QImage left = dialog.grab().toImage();
+    QCOMPARE(left.pixelColor(ring), card);
+    QVERIFY2(close_to(left.pixelColor(palette.at(5)->mapTo(&dialog, QPoint(19, 0))), QColor("#7c6ef0")),
+             "the ring did not follow the focus");
 }
 
 void TestNewNoteDialog::style_sheet_is_the_dialog_style() {
