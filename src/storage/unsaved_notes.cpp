@@ -176,7 +176,7 @@ void Storage::_start_from(const QString& unsaved) const {
     QString writes_to;
     if (QFileInfo(notes_path).isFile()) {
         kept_as = keep_earlier_copy(notes_path,
-                                    QStringLiteral("is older than %1, which the next save writes over it")
+                                    QStringLiteral("is older than %1, whose notes the next save writes in its place")
                                         .arg(QFileInfo(unsaved).fileName()));
         if (kept_as.isEmpty())
             writes_to = _write_beside(NOTES_FILE, notes_path);
