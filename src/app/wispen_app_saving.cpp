@@ -145,7 +145,8 @@ void WispenApp::_tell_of_failed_saves(const QString& notes_failure, const QStrin
         }
     }
     if (!news.isEmpty())
-        _show_tray_message(QStringLiteral("Wispen Could Not Save"), save_failure_text(news), SAVE_FAILURE_MESSAGE_MS);
+        _show_tray_message(QStringLiteral("Wispen Could Not Save"), save_failure_text(news),
+                           SAVE_FAILURE_MESSAGE_MS);
 }
 
 bool WispenApp::_save_before_ending() {
@@ -197,8 +198,8 @@ void WispenApp::force_sync() {
 
 bool WispenApp::_quit_anyway() {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Notes Not Saved"),
-                    quit_failure_text(_save_failures, _notes_kept_as), QMessageBox::Discard | QMessageBox::Cancel,
-                    main_win.get());
+                    quit_failure_text(_save_failures, _notes_kept_as),
+                    QMessageBox::Discard | QMessageBox::Cancel, main_win.get());
     box.button(QMessageBox::Discard)->setText(QStringLiteral("Quit Anyway"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("Keep Running"));
     box.setDefaultButton(QMessageBox::Cancel);

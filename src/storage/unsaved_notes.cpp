@@ -68,8 +68,8 @@ struct Unsaved {
 // modification time; all of them when there is no notes file. Newest first.
 QList<Unsaved> newer_unsaved_files(const QString& notes_path, const QStringList& folders) {
     const QString file_name = QFileInfo(notes_path).fileName();
-    const QRegularExpression pattern(QStringLiteral("^%1\\.unsaved-(\\d{8}-\\d{6})(-\\d+)?$")
-                                         .arg(QRegularExpression::escape(file_name)));
+    const QRegularExpression pattern(
+        QStringLiteral("^%1\\.unsaved-(\\d{8}-\\d{6})(-\\d+)?$").arg(QRegularExpression::escape(file_name)));
     const QFileInfo notes(notes_path);
     QList<Unsaved> found;
     for (const QString& folder : folders) {
@@ -81,7 +81,8 @@ QList<Unsaved> newer_unsaved_files(const QString& notes_path, const QStringList&
             if (!match.hasMatch())
                 continue;
             const QFileInfo info(dir.filePath(name));
-            const QDateTime named = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+            const QDateTime named =
+                QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
             if (!named.isValid())
                 continue;
             // The name holds whole seconds only: a notes file written in the same second
@@ -114,7 +115,8 @@ QString Storage::keep_unsaved_notes(const QByteArray& bytes) const {
     const QString notes_path = _current_path(NOTES_FILE);
     QStringList refusals;
     const auto kept_in = [&](const QString& target) {
-        const QString error = target.isEmpty() ? QStringLiteral("no free name") : write_file_atomically(target, bytes);
+        const QString error =
+            target.isEmpty() ? QStringLiteral("no free name") : write_file_atomically(target, bytes);
         if (!error.isEmpty()) {
             refusals << error;
             return false;
@@ -122,7 +124,8 @@ QString Storage::keep_unsaved_notes(const QByteArray& bytes) const {
         // The temporary folder is open to every user of the machine.
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
         _unsaved_kept_at = target;
-        log_storage(QStringLiteral("Kept the notes that %1 could not take as %2").arg(shown(notes_path), shown(target)));
+        log_storage(QStringLiteral("Kept the notes that %1 could not take as %2")
+                        .arg(shown(notes_path), shown(target)));
         return true;
     };
     if (!_unsaved_kept_at.isEmpty() && kept_in(_unsaved_kept_at))
@@ -135,7 +138,8 @@ QString Storage::keep_unsaved_notes(const QByteArray& bytes) const {
             continue;
         const QString folder = own_folder_in(base, _dir, true);
         if (folder.isEmpty())
-            refusals << QStringLiteral("%1: no folder of this data folder's own could be made there").arg(shown(base));
+            refusals << QStringLiteral("%1: no folder of this data folder's own could be made there")
+                            .arg(shown(base));
         else if (kept_in(unsaved_name(QDir(folder).filePath(NOTES_FILE))))
             return _unsaved_kept_at;
     }
@@ -152,7 +156,8 @@ std::optional<Json> Storage::_bring_back_unsaved_notes() const {
             read.problem = QStringLiteral("it does not hold a JSON array");
         }
         if (read.outcome != JsonRead::Outcome::Parsed) {
-            log_storage(QStringLiteral("Could not read %1 (%2); left it as it is").arg(shown(unsaved.path), read.problem));
+            log_storage(QStringLiteral("Could not read %1 (%2); left it as it is")
+                            .arg(shown(unsaved.path), read.problem));
             continue;
         }
         _start_from(unsaved.path);
@@ -170,9 +175,9 @@ void Storage::_start_from(const QString& unsaved) const {
     QString kept_as;
     QString writes_to;
     if (QFileInfo(notes_path).isFile()) {
-        kept_as = keep_earlier_copy(
-            notes_path, QStringLiteral("is older than %1, which the next save writes over it")
-                            .arg(QFileInfo(unsaved).fileName()));
+        kept_as = keep_earlier_copy(notes_path,
+                                    QStringLiteral("is older than %1, whose notes the next save writes in its place")
+                                        .arg(QFileInfo(unsaved).fileName()));
         if (kept_as.isEmpty())
             writes_to = _write_beside(NOTES_FILE, notes_path);
     }
@@ -188,7 +193,8 @@ void Storage::_finish_bringing_back() const {
     const QString done = std::exchange(_brought_back, QString());
     QFile file(done);
     if (file.remove())
-        log_storage(QStringLiteral("%1 now holds the notes of %2; removed %2").arg(shown(_path(NOTES_FILE)), shown(done)));
+        log_storage(QStringLiteral("%1 now holds the notes of %2; removed %2")
+                        .arg(shown(_path(NOTES_FILE)), shown(done)));
     else
         log_storage(QStringLiteral("%1 now holds the notes of %2, which could not be removed: %3")
                         .arg(shown(_path(NOTES_FILE)), shown(done), file.errorString()));

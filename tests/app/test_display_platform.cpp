@@ -70,12 +70,12 @@ void TestDisplayPlatform::farewell_of_a_broken_display_data() {
     QTest::addColumn<bool>("display_lost");
     QTest::newRow("X server gone") << "The X11 connection broke (error 1). Did the X11 server die?" << true;
     QTest::newRow("X connection refused later") << "The X11 connection broke: I/O error (code 1)" << true;
-    QTest::newRow("Wayland compositor gone") << "The Wayland connection broke. Did the Wayland compositor die?"
-                                             << true;
+    QTest::newRow("Wayland compositor gone")
+        << "The Wayland connection broke. Did the Wayland compositor die?" << true;
     QTest::newRow("Wayland protocol error")
         << "The Wayland connection experienced a fatal error: Protocol error" << true;
-    QTest::newRow("an ordinary warning") << "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/x'"
-                                         << false;
+    QTest::newRow("an ordinary warning")
+        << "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/x'" << false;
     QTest::newRow("the words inside another line") << "qt.qpa: The X11 connection broke" << false;
     QTest::newRow("empty") << "" << false;
 }

@@ -29,8 +29,9 @@ void collect_balloons(WispenApp& app, QList<Balloon>& balloons) {
 }
 
 QStringList unsaved_files(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files).filter(
-        QRegularExpression(QStringLiteral("^notes\\.json\\.unsaved-\\d{8}-\\d{6}(-\\d+)?$")));
+    return QDir(folder)
+        .entryList(QDir::Files)
+        .filter(QRegularExpression(QStringLiteral("^notes\\.json\\.unsaved-\\d{8}-\\d{6}(-\\d+)?$")));
 }
 
 // Nothing can replace a file whose name a folder has taken, whoever runs the test.
@@ -180,7 +181,7 @@ void TestFailedSaves::ending_keeps_the_notes_the_notes_file_could_not_take() {
         guard.start(10000);
         QCOMPARE(QCoreApplication::exec(), 0);
     } else {
-        const int request = ending == QLatin1String("SIGTERM") ? SIGTERM
+        const int request = ending == QLatin1String("SIGTERM")  ? SIGTERM
                             : ending == QLatin1String("SIGHUP") ? SIGHUP
                                                                 : SIGINT;
         QCOMPARE(end_by_signal(app, request), 0);
@@ -191,8 +192,9 @@ void TestFailedSaves::ending_keeps_the_notes_the_notes_file_could_not_take() {
     QCOMPARE(kept.size(), 1);
     const QString kept_path = QDir(data.data_dir()).filePath(kept.first());
     QCOMPARE(read_json(kept_path)[0]["title"], Json("Überweisung 住所"));
-    QVERIFY2(lines.contains(QStringLiteral("[Storage] Kept the notes that %1 could not take as %2")
-                                .arg(QDir::toNativeSeparators(data.notes_file()), QDir::toNativeSeparators(kept_path))),
+    QVERIFY2(lines.contains(
+                 QStringLiteral("[Storage] Kept the notes that %1 could not take as %2")
+                     .arg(QDir::toNativeSeparators(data.notes_file()), QDir::toNativeSeparators(kept_path))),
              qPrintable(lines.join('\n')));
     if (ending == QLatin1String("Quit")) {
         QVERIFY2(question.startsWith(QStringLiteral("Notes Not Saved\n")), qPrintable(question));
@@ -221,7 +223,9 @@ void TestFailedSaves::a_signal_whose_notes_could_be_kept_nowhere_ends_with_failu
     const QStringList lines = capture.diagnostic_lines();
 
     QCOMPARE(status, EXIT_FAILURE);
-    QVERIFY2(!lines.filter(QRegularExpression(QStringLiteral("^\\[Storage\\] Could not keep the notes that .* anywhere: ")))
+    QVERIFY2(!lines
+                  .filter(QRegularExpression(
+                      QStringLiteral("^\\[Storage\\] Could not keep the notes that .* anywhere: ")))
                   .isEmpty(),
              qPrintable(lines.join('\n')));
     QVERIFY(!app.tray->isVisible());
@@ -262,7 +266,8 @@ void TestFailedSaves::the_next_start_takes_up_the_kept_notes_and_names_them() {
     const QStringList lines = capture.diagnostic_lines();
     QCOMPARE(read_json(data.notes_file())[0]["content"], Json("Zahnarzt 15:30 ✓"));
     QVERIFY(!QFile::exists(kept_path));
-    QVERIFY2(!lines.filter(QStringLiteral("[Storage] Started from ") + QDir::toNativeSeparators(kept_path)).isEmpty(),
+    QVERIFY2(!lines.filter(QStringLiteral("[Storage] Started from ") + QDir::toNativeSeparators(kept_path))
+                  .isEmpty(),
              qPrintable(lines.join('\n')));
 }
 

@@ -81,7 +81,8 @@ QString make_runtime_folder(const Sandbox& sandbox) {
 
 // The data folder itself cannot be written: a plain file has taken its name.
 bool break_data_folder(const Sandbox& sandbox) {
-    return QDir(sandbox.data_folder()).removeRecursively() && write_bytes(sandbox.data_folder(), "not a folder");
+    return QDir(sandbox.data_folder()).removeRecursively() &&
+           write_bytes(sandbox.data_folder(), "not a folder");
 }
 
 bool mend_data_folder(const Sandbox& sandbox) {
@@ -117,8 +118,8 @@ void TestUnsavedNotes::the_newest_file_newer_than_the_notes_file_is_read_data() 
     QTest::newRow("no notes file: the newer of two")
         << no_notes_file << QList<Kept>{{10, 10000, notes_bytes("first")}, {20, 20000, notes_bytes("second")}}
         << "second";
-    QTest::newRow("an older notes file") << std::optional<int>(0) << QList<Kept>{{10, 10000, notes_bytes("kept")}}
-                                         << "kept";
+    QTest::newRow("an older notes file")
+        << std::optional<int>(0) << QList<Kept>{{10, 10000, notes_bytes("kept")}} << "kept";
     QTest::newRow("notes file written after it")
         << std::optional<int>(30000) << QList<Kept>{{10, 10000, notes_bytes("kept")}} << "notes file";
     QTest::newRow("named before the notes file, touched after it")
@@ -128,8 +129,8 @@ void TestUnsavedNotes::the_newest_file_newer_than_the_notes_file_is_read_data() 
     QTest::newRow("named in the second the notes file was written, written after it")
         << std::optional<int>(10200) << QList<Kept>{{10, 10700, notes_bytes("same second")}} << "same second";
     QTest::newRow("the newest by modification time")
-        << std::optional<int>(0) << QList<Kept>{{10, 50000, notes_bytes("late")}, {20, 30000, notes_bytes("early")}}
-        << "late";
+        << std::optional<int>(0)
+        << QList<Kept>{{10, 50000, notes_bytes("late")}, {20, 30000, notes_bytes("early")}} << "late";
     QTest::newRow("the newest cannot be read: the next one")
         << std::optional<int>(0)
         << QList<Kept>{{10, 10000, notes_bytes("readable")}, {20, 20000, BROKEN}, {30, 30000, "{}"}}
@@ -186,7 +187,8 @@ void TestUnsavedNotes::other_names_are_not_read() {
     };
     for (const QString& name : others)
         QVERIFY(write_bytes(sandbox.data_file(name), notes_bytes("not for loading")));
-    QVERIFY(QDir().mkpath(sandbox.data_file(QStringLiteral("notes.json.unsaved-") + stamp + QStringLiteral("-2"))));
+    QVERIFY(QDir().mkpath(
+        sandbox.data_file(QStringLiteral("notes.json.unsaved-") + stamp + QStringLiteral("-2"))));
 
     const Storage storage;
     const Json notes = storage.load_notes();
@@ -217,7 +219,8 @@ void TestUnsavedNotes::first_save_makes_it_the_notes_file() {
     const QStringList before = named(sandbox.data_folder(), QStringLiteral("before"));
     QCOMPARE(before.size(), 1);
     QCOMPARE(read_bytes(sandbox.data_file(before.first())), notes_bytes("older"));
-    QVERIFY2(!lines.filter(QStringLiteral("now holds the notes of ") + newest).isEmpty(), qPrintable(lines.join('\n')));
+    QVERIFY2(!lines.filter(QStringLiteral("now holds the notes of ") + newest).isEmpty(),
+             qPrintable(lines.join('\n')));
     const QList<KeptFile> told = first_start.take_kept_files();
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.first().started_from, newest);
@@ -272,7 +275,8 @@ void TestUnsavedNotes::a_notes_file_that_cannot_be_copied_is_left_alone() {
     QVERIFY(told.first().kept_as.isEmpty());
     QVERIFY(!told.first().writes_to.isEmpty());
     QVERIFY(told.first().writes_to != kept);
-    QCOMPARE(title_of(Json::parse(read_bytes(told.first().writes_to).toStdString())), QStringLiteral("kept, edited"));
+    QCOMPARE(title_of(Json::parse(read_bytes(told.first().writes_to).toStdString())),
+             QStringLiteral("kept, edited"));
 }
 
 void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them_data() {
@@ -313,13 +317,15 @@ void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them() {
     if (kept_in.isEmpty()) {
         QCOMPARE(path, QString());
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Could not keep the notes that ")), qPrintable(lines.first()));
+        QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Could not keep the notes that ")),
+                 qPrintable(lines.first()));
         return;
     }
     const QString folder = kept_in == QLatin1String("data") ? sandbox.data_folder() : sandbox.path(kept_in);
     QVERIFY2(path.startsWith(folder + QLatin1Char('/')), qPrintable(path));
-    QVERIFY2(QRegularExpression(QStringLiteral("/notes\\.json\\.unsaved-\\d{8}-\\d{6}$")).match(path).hasMatch(),
-             qPrintable(path));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("/notes\\.json\\.unsaved-\\d{8}-\\d{6}$")).match(path).hasMatch(),
+        qPrintable(path));
     QCOMPARE(read_bytes(path), bytes);
     QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     QCOMPARE(lines, QStringList{QStringLiteral("[Storage] Kept the notes that %1 could not take as %2")
