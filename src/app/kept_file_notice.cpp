@@ -10,7 +10,15 @@ QString name_of(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
+QString folder_of(const KeptFile& file) {
+    return QFileInfo(file.path).absolutePath();
+}
+
 QString paragraph(const KeptFile& file) {
+    if (file.replaced)
+        return QStringLiteral("%1 held other notes than the ones open in Wispen. They were kept as %2 "
+                              "before these took their place.")
+            .arg(name_of(file.path), name_of(file.kept_as));
     if (file.partly_used)
         return QStringLiteral("%1 holds entries that are not notes, which Wispen skips. The whole file was "
                               "kept as %2.")
@@ -29,10 +37,18 @@ QString paragraph(const KeptFile& file) {
 QString kept_files_notice(const QList<KeptFile>& kept) {
     if (kept.isEmpty())
         return QString();
-    QStringList paragraphs;
+    // The data folder and the sync folder can both have kept something: each folder is named
+    // after the files that are in it.
+    QStringList folders;
     for (const KeptFile& file : kept)
-        paragraphs << paragraph(file);
-    paragraphs << QStringLiteral("The files are in %1.")
-                      .arg(QDir::toNativeSeparators(QFileInfo(kept.first().path).absolutePath()));
+        if (!folders.contains(folder_of(file)))
+            folders << folder_of(file);
+    QStringList paragraphs;
+    for (const QString& folder : folders) {
+        for (const KeptFile& file : kept)
+            if (folder_of(file) == folder)
+                paragraphs << paragraph(file);
+        paragraphs << QStringLiteral("The files are in %1.").arg(QDir::toNativeSeparators(folder));
+    }
     return paragraphs.join(QLatin1Char('\n'));
 }

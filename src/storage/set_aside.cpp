@@ -35,6 +35,21 @@ void log_storage(const QString& message) {
     write_diagnostic(QStringLiteral("Storage"), message);
 }
 
+// A copy of `path` as "<path>.<tag>-YYYYMMDD-HHMMSS", logged with `reason`; its path or empty.
+QString copy_aside(const QString& path, const QString& tag, const QString& reason) {
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString target = free_sibling(path, tag);
+    const QString refusal =
+        target.isEmpty() ? QStringLiteral("no free name for the copy") : copy_file(path, target);
+    if (!refusal.isEmpty()) {
+        log_storage(QStringLiteral("%1 %2, and no copy of it could be kept: %3").arg(shown, reason, refusal));
+        return QString();
+    }
+    log_storage(QStringLiteral("%1 %2; kept a copy of it as %3")
+                    .arg(shown, reason, QDir::toNativeSeparators(target)));
+    return target;
+}
+
 } // namespace
 
 QString set_aside_unreadable(const QString& path, const QString& problem) {
@@ -59,17 +74,11 @@ QString set_aside_unreadable(const QString& path, const QString& problem) {
 }
 
 QString keep_copy(const QString& path, const QString& reason) {
-    const QString shown = QDir::toNativeSeparators(path);
-    const QString target = free_sibling(path, QStringLiteral("unreadable"));
-    const QString refusal =
-        target.isEmpty() ? QStringLiteral("no free name for the copy") : copy_file(path, target);
-    if (!refusal.isEmpty()) {
-        log_storage(QStringLiteral("%1 %2, and no copy of it could be kept: %3").arg(shown, reason, refusal));
-        return QString();
-    }
-    log_storage(QStringLiteral("%1 %2; kept a copy of it as %3")
-                    .arg(shown, reason, QDir::toNativeSeparators(target)));
-    return target;
+    return copy_aside(path, QStringLiteral("unreadable"), reason);
+}
+
+QString keep_before_replacing(const QString& path, const QString& reason) {
+    return copy_aside(path, QStringLiteral("before"), reason);
 }
 
 QString unsaved_name(const QString& path) {

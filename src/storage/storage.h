@@ -24,6 +24,7 @@ struct KeptFile {
     QString kept_as;          // where its content is now: a set-aside name, or `path` when it stayed there
     QString writes_to;        // where this run writes instead of `path`; empty when `path` itself
     bool partly_used = false; // it was read, but holds parts the next write leaves out
+    bool replaced = false;    // it held other notes than this run's, which this run's write replaces
 };
 
 // The per-user data folder with the settings file and the notes file in it.
