@@ -40,7 +40,8 @@ void report_restore_failure(const QString& problem) {
 }
 
 bool holds_elements_that_are_not_notes(const Json& records) {
-    return std::any_of(records.begin(), records.end(), [](const Json& record) { return !record.is_object(); });
+    return std::any_of(records.begin(), records.end(),
+                       [](const Json& record) { return !record.is_object(); });
 }
 
 } // namespace
@@ -83,7 +84,8 @@ QString WispenApp::_write_sync_copy(const QByteArray& notes_text, const Json& se
 QString WispenApp::_sync_folder_unusable(const QString& folder, bool is_a_file) {
     // Whatever is there when the folder comes back is read again before it is written.
     _sync_folder.clear();
-    const QString problem = is_a_file ? QStringLiteral("is a file, not a folder") : QStringLiteral("does not exist");
+    const QString problem =
+        is_a_file ? QStringLiteral("is a file, not a folder") : QStringLiteral("does not exist");
     // A drive that is not mounted stays so for hours; one line says it, not one per save.
     if (_missing_sync_folder != folder) {
         _missing_sync_folder = folder;
@@ -125,8 +127,8 @@ WispenApp::SyncJoin WispenApp::_take_over_sync_copy(const QString& path) {
     case JsonRead::Outcome::Unopenable:
         // Nothing is known of what it holds, and a sync tool may hold it only for a while: the
         // next save reads it again.
-        return _refuse_sync_copy(
-            QStringLiteral("%1: %2; it is not replaced before it can be read").arg(shown(path), read.problem));
+        return _refuse_sync_copy(QStringLiteral("%1: %2; it is not replaced before it can be read")
+                                     .arg(shown(path), read.problem));
     case JsonRead::Outcome::Unreadable:
         return _set_aside_sync_copy(path, read.problem);
     case JsonRead::Outcome::Parsed:
@@ -165,8 +167,8 @@ WispenApp::SyncJoin WispenApp::_set_aside_sync_copy(const QString& path, const Q
         return SyncJoin::write;
     const QString kept_as = set_aside_unreadable(path, problem);
     if (kept_as.isEmpty())
-        return _refuse_sync_copy(
-            QStringLiteral("%1: %2, and it could not be set aside; it is not replaced").arg(shown(path), problem));
+        return _refuse_sync_copy(QStringLiteral("%1: %2, and it could not be set aside; it is not replaced")
+                                     .arg(shown(path), problem));
     _sync_kept.append(KeptFile{path, kept_as, QString()});
     return SyncJoin::write;
 }
@@ -175,10 +177,11 @@ WispenApp::SyncJoin WispenApp::_keep_sync_copy_before_replacing(const QString& p
     // Another computer's notes, or this computer's from before a save that never reached the
     // folder: the mirror is about to take this run's notes, and this may be their only copy.
     const QString kept_as = keep_before_replacing(
-        path, QStringLiteral("holds other notes than the ones open in this run, which its notes now replace"));
+        path,
+        QStringLiteral("holds other notes than the ones open in this run, which its notes now replace"));
     if (kept_as.isEmpty())
         return _refuse_sync_copy(
-            QStringLiteral("%1: no copy of the notes it holds could be kept; it is not replaced").arg(shown(path)));
+            QStringLiteral("%1: no copy of it could be kept; it is not replaced").arg(shown(path)));
     KeptFile kept{path, kept_as, QString()};
     kept.replaced = true;
     _sync_kept.append(kept);
@@ -198,8 +201,8 @@ bool WispenApp::_restore_from_sync_copy(const QString& path, const Json& records
     // the notes file in that case, and the restore keeps the copy the same way.
     bool kept = true;
     if (holds_elements_that_are_not_notes(records)) {
-        const QString kept_as =
-            keep_copy(path, QStringLiteral("holds elements that are not notes, which the next save leaves out"));
+        const QString kept_as = keep_copy(
+            path, QStringLiteral("holds elements that are not notes, which the next save leaves out"));
         kept = !kept_as.isEmpty();
         if (kept)
             _sync_kept.append(KeptFile{path, kept_as, QString(), true});
