@@ -133,8 +133,8 @@ private:
     };
     SyncJoin _join_sync_folder(const QString& folder, const QByteArray& notes_text);
     bool _sync_copy_is_ours(const QString& folder, const QString& path, const QByteArray& notes_text) const;
-    SyncJoin _take_over_sync_copy(const QString& path);
-    SyncJoin _take_over_sync_records(const QString& path, const Json& records);
+    SyncJoin _take_over_sync_copy(const QString& path, const QByteArray& notes_text);
+    SyncJoin _take_over_sync_records(const QString& path, const Json& records, const QByteArray& notes_text);
     SyncJoin _set_aside_sync_copy(const QString& path, const QString& problem);
     SyncJoin _keep_sync_copy_before_replacing(const QString& path);
     SyncJoin _refuse_sync_copy(const QString& refusal);

@@ -39,6 +39,17 @@ void report_restore_failure(const QString& problem) {
     write_diagnostic(QStringLiteral("App"), QStringLiteral("Failed to restore from backup: ") + problem);
 }
 
+// Whether every element of a sync copy is a record that this run writes just as it is: then
+// writing over the copy loses nothing, whatever its layout, and whatever notes were made since.
+bool holds_only_records_of(const Json& records, const QByteArray& notes_text) {
+    const JsonRead ours = parse_json_document(notes_text);
+    if (ours.outcome != JsonRead::Outcome::Parsed || !ours.value.is_array())
+        return false;
+    return std::all_of(records.begin(), records.end(), [&ours](const Json& record) {
+        return std::find(ours.value.begin(), ours.value.end(), record) != ours.value.end();
+    });
+}
+
 bool holds_elements_that_are_not_notes(const Json& records) {
     return std::any_of(records.begin(), records.end(),
                        [](const Json& record) { return !record.is_object(); });
@@ -105,18 +116,19 @@ void WispenApp::_restore_backup_location() {
 
 WispenApp::SyncJoin WispenApp::_join_sync_folder(const QString& folder, const QByteArray& notes_text) {
     const QString path = sync_file_in(folder);
-    const SyncJoin join =
-        _sync_copy_is_ours(folder, path, notes_text) ? SyncJoin::write : _take_over_sync_copy(path);
+    const SyncJoin join = _sync_copy_is_ours(folder, path, notes_text)
+                              ? SyncJoin::write
+                              : _take_over_sync_copy(path, notes_text);
     _sync_folder = join == SyncJoin::refused ? QString() : QFileInfo(folder).canonicalFilePath();
     if (join != SyncJoin::refused)
         _sync_refusal.clear();
     return join;
 }
 
-WispenApp::SyncJoin WispenApp::_take_over_sync_copy(const QString& path) {
+WispenApp::SyncJoin WispenApp::_take_over_sync_copy(const QString& path, const QByteArray& notes_text) {
     const JsonRead read = read_json_file(path);
     if (read.outcome == JsonRead::Outcome::Parsed && read.value.is_array())
-        return _take_over_sync_records(path, read.value);
+        return _take_over_sync_records(path, read.value, notes_text);
     if (notes.isEmpty() && read.outcome != JsonRead::Outcome::Parsed)
         report_restore_failure(read.outcome == JsonRead::Outcome::Missing
                                    ? QStringLiteral("the file disappeared before it could be read")
@@ -137,16 +149,19 @@ WispenApp::SyncJoin WispenApp::_take_over_sync_copy(const QString& path) {
     return _set_aside_sync_copy(path, QStringLiteral("it does not hold a JSON array"));
 }
 
-WispenApp::SyncJoin WispenApp::_take_over_sync_records(const QString& path, const Json& records) {
-    // An empty array holds no note that a write could lose.
-    if (records.empty())
+WispenApp::SyncJoin WispenApp::_take_over_sync_records(const QString& path, const Json& records,
+                                                       const QByteArray& notes_text) {
+    if (notes.isEmpty()) {
+        if (records.empty())
+            return SyncJoin::write;
+        if (!_restore_from_sync_copy(path, records))
+            return _refuse_sync_copy(
+                QStringLiteral("%1: no copy of it could be kept; it is not replaced").arg(shown(path)));
+        return SyncJoin::restored;
+    }
+    if (holds_only_records_of(records, notes_text))
         return SyncJoin::write;
-    if (!notes.isEmpty())
-        return _keep_sync_copy_before_replacing(path);
-    if (!_restore_from_sync_copy(path, records))
-        return _refuse_sync_copy(
-            QStringLiteral("%1: no copy of it could be kept; it is not replaced").arg(shown(path)));
-    return SyncJoin::restored;
+    return _keep_sync_copy_before_replacing(path);
 }
 
 bool WispenApp::_sync_copy_is_ours(const QString& folder, const QString& path,

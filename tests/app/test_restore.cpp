@@ -84,6 +84,8 @@ private slots:
     void joining_a_sync_folder_never_wipes_it_data();
     void joining_a_sync_folder_never_wipes_it();
     void a_copy_this_run_wrote_is_not_kept_again();
+    void only_a_copy_with_other_notes_is_kept_data();
+    void only_a_copy_with_other_notes_is_kept();
     void a_copy_that_cannot_be_kept_is_never_written_over_data();
     void a_copy_that_cannot_be_kept_is_never_written_over();
 };
@@ -336,7 +338,6 @@ void TestRestore::a_copy_this_run_wrote_is_not_kept_again() {
     QCOMPARE(read_bytes(other_copy), read_bytes(data.sync_file()));
 
     // While this run writes elsewhere, another computer writes the other folder.
-    set_sync_folder(data, data.sync_dir());
     QVERIFY(write_bytes(other_copy, SYNC_RECORDS));
     set_sync_folder(data, other.path());
     app._do_save();
@@ -344,6 +345,52 @@ void TestRestore::a_copy_this_run_wrote_is_not_kept_again() {
     QCOMPARE(kept.size(), 1);
     QCOMPARE(read_bytes(QDir(other.path()).filePath(kept.first())), SYNC_RECORDS);
     QCOMPARE(ids_in(read_json(other_copy)), QStringList{"mine"});
+}
+
+void TestRestore::only_a_copy_with_other_notes_is_kept_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the same notes, laid out by another program") << "compact" << false;
+    QTest::newRow("without a note made since") << "one less" << false;
+    QTest::newRow("an empty array") << "empty" << false;
+    QTest::newRow("a note edited elsewhere") << "edited" << true;
+    QTest::newRow("a note made elsewhere") << "one more" << true;
+}
+
+// The copy is compared by what it holds, not by its bytes: a copy whose every record is one of
+// this run's notes as they are has nothing that writing over it could lose.
+void TestRestore::only_a_copy_with_other_notes_is_kept() {
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    AppDataDir data;
+    QVERIFY(write_json(data.notes_file(), Json::array({sync_record("m1"), sync_record("m2")})));
+    {
+        WispenApp earlier_run;
+        earlier_run._do_save();
+    }
+    Json copy = read_json(data.notes_file());
+    QCOMPARE(copy.size(), 2u);
+    if (change == "one less")
+        copy.erase(1);
+    else if (change == "empty")
+        copy = Json::array();
+    else if (change == "edited")
+        copy[0]["title"] = "Einkaufsliste, geändert";
+    else if (change == "one more")
+        copy.push_back(sync_record("elsewhere"));
+    QVERIFY(write_bytes(data.sync_file(), QByteArray::fromStdString(copy.dump())));
+    set_sync_folder(data, data.sync_dir());
+
+    StdoutCapture capture;
+    WispenApp app;
+    app._do_save();
+    capture.lines();
+
+    const QStringList before = named(data.sync_dir(), SYNC_FILE_NAME, QStringLiteral("before"));
+    QCOMPARE(before.size(), kept ? 1 : 0);
+    if (kept)
+        QCOMPARE(read_json(QDir(data.sync_dir()).filePath(before.first())), copy);
+    QCOMPARE(read_bytes(data.sync_file()), read_bytes(data.notes_file()));
 }
 
 void TestRestore::a_copy_that_cannot_be_kept_is_never_written_over_data() {
