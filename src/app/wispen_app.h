@@ -79,8 +79,8 @@ public:
     void force_sync();
     void open_settings();
     // Reads the copy in the sync folder before this run writes anything there: restores the
-    // notes from it when none were loaded, else keeps it under a name of its own when this
-    // run's notes would replace notes it did not write.
+    // notes from it when none were loaded, else keeps it under a name of its own when it holds
+    // other notes than this run's, which the first save would replace.
     void _restore_backup_location();
     // What the last save sequence could not write, one text per file naming it and saying why.
     QStringList _save_failures;
@@ -132,7 +132,8 @@ private:
         refused,  // the copy must stay as it is for now; `_sync_refusal` says why
     };
     SyncJoin _join_sync_folder(const QString& folder, const QByteArray& notes_text);
-    bool _sync_copy_is_ours(const QString& folder, const QString& path, const QByteArray& notes_text) const;
+    bool _sync_copy_has_nothing_to_lose(const QString& folder, const QString& path,
+                                        const QByteArray& notes_text) const;
     SyncJoin _take_over_sync_copy(const QString& path, const QByteArray& notes_text);
     SyncJoin _take_over_sync_records(const QString& path, const Json& records, const QByteArray& notes_text);
     SyncJoin _set_aside_sync_copy(const QString& path, const QString& problem);

@@ -116,7 +116,7 @@ void WispenApp::_restore_backup_location() {
 
 WispenApp::SyncJoin WispenApp::_join_sync_folder(const QString& folder, const QByteArray& notes_text) {
     const QString path = sync_file_in(folder);
-    const SyncJoin join = _sync_copy_is_ours(folder, path, notes_text)
+    const SyncJoin join = _sync_copy_has_nothing_to_lose(folder, path, notes_text)
                               ? SyncJoin::write
                               : _take_over_sync_copy(path, notes_text);
     _sync_folder = join == SyncJoin::refused ? QString() : QFileInfo(folder).canonicalFilePath();
@@ -164,8 +164,8 @@ WispenApp::SyncJoin WispenApp::_take_over_sync_records(const QString& path, cons
     return _keep_sync_copy_before_replacing(path);
 }
 
-bool WispenApp::_sync_copy_is_ours(const QString& folder, const QString& path,
-                                   const QByteArray& notes_text) const {
+bool WispenApp::_sync_copy_has_nothing_to_lose(const QString& folder, const QString& path,
+                                               const QByteArray& notes_text) const {
     // Nothing there, exactly the notes this save writes, or what this run itself wrote there
     // last (the user went back to a folder used before): no note can be lost by writing.
     if (!QFileInfo::exists(path))
