@@ -34,9 +34,17 @@ QString started_from_paragraph(const KeptFile& file) {
     return text;
 }
 
+QString folder_of(const KeptFile& file) {
+    return QFileInfo(file.path).absolutePath();
+}
+
 QString paragraph(const KeptFile& file) {
     if (!file.started_from.isEmpty())
         return started_from_paragraph(file);
+    if (file.replaced)
+        return QStringLiteral("%1 held other notes than the ones open in Wispen. They were kept as %2 "
+                              "before these took their place.")
+            .arg(name_of(file.path), name_of(file.kept_as));
     if (file.partly_used)
         return QStringLiteral("%1 holds %2, which Wispen skips. The whole file was kept as %3.")
             .arg(name_of(file.path),
@@ -56,10 +64,18 @@ QString paragraph(const KeptFile& file) {
 QString kept_files_notice(const QList<KeptFile>& kept) {
     if (kept.isEmpty())
         return QString();
-    QStringList paragraphs;
+    // The data folder and the sync folder can both have kept something: each folder is named
+    // after the files that are in it.
+    QStringList folders;
     for (const KeptFile& file : kept)
-        paragraphs << paragraph(file);
-    paragraphs << QStringLiteral("The files are in %1.")
-                      .arg(QDir::toNativeSeparators(QFileInfo(kept.first().path).absolutePath()));
+        if (!folders.contains(folder_of(file)))
+            folders << folder_of(file);
+    QStringList paragraphs;
+    for (const QString& folder : folders) {
+        for (const KeptFile& file : kept)
+            if (folder_of(file) == folder)
+                paragraphs << paragraph(file);
+        paragraphs << QStringLiteral("The files are in %1.").arg(QDir::toNativeSeparators(folder));
+    }
     return paragraphs.join(QLatin1Char('\n'));
 }

@@ -76,8 +76,7 @@ WispenApp::WispenApp() {
     _setup_session_end();
     _setup_reminder_check();
     _load_saved_notes();
-    if (notes.isEmpty())
-        _restore_backup_location();
+    _restore_backup_location();
     _announce_kept_files();
 }
 
@@ -156,7 +155,10 @@ void WispenApp::_show_tray_message(const QString& title, const QString& text, in
 
 void WispenApp::_announce_kept_files() {
     // A tray user sees every note gone and nothing else; the diagnostic lines reach nobody.
-    const QString text = kept_files_notice(storage.take_kept_files());
+    QList<KeptFile> kept = storage.take_kept_files();
+    kept += _sync_kept;
+    _sync_kept.clear();
+    const QString text = kept_files_notice(kept);
     if (text.isEmpty())
         return;
     // Shown once the event loop runs, when start-up is over and the tray icon is in its place.

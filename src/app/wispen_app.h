@@ -7,6 +7,7 @@
 #include "storage/storage.h"
 #include "storage/timestamp.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -90,6 +91,9 @@ public:
     void _save_on_lost_display();
     void force_sync() override;
     void open_settings() override;
+    // Reads the copy in the sync folder before this run writes anything there: restores the
+    // notes from it when none were loaded, else keeps it under a name of its own when it holds
+    // other notes than this run's, which the first save would replace.
     void _restore_backup_location();
     // What the last save sequence could not write, one text per file naming it and saying why.
     QStringList _save_failures;
@@ -140,6 +144,27 @@ private:
     // last good save.
     void _tell_of_failed_saves(const QString& notes_failure, const QString& settings_failure);
 
+    // The sync folder. A folder that becomes the one in force may hold another computer's
+    // notes; its copy is read before this run first writes there, so that joining a folder
+    // never wipes it. What that reading allows:
+    enum class SyncJoin {
+        write,    // nothing there can be lost: write this run's notes
+        restored, // the copy's notes are this run's notes now; it needs no write
+        refused,  // the copy must stay as it is for now; `_sync_refusal` says why
+    };
+    SyncJoin _join_sync_folder(const QString& folder, const QByteArray& notes_text);
+    bool _sync_copy_has_nothing_to_lose(const QString& folder, const QString& path,
+                                        const QByteArray& notes_text) const;
+    SyncJoin _take_over_sync_copy(const QString& path, const QByteArray& notes_text);
+    SyncJoin _take_over_sync_records(const QString& path, const Json& records, const QByteArray& notes_text);
+    SyncJoin _set_aside_sync_copy(const QString& path, const QString& problem);
+    SyncJoin _keep_sync_copy_before_replacing(const QString& path);
+    SyncJoin _refuse_sync_copy(const QString& refusal);
+    // Steps of the restore: the local notes file takes the copy's records, then each record
+    // becomes a note. False when a copy it had to keep could not be made.
+    bool _restore_from_sync_copy(const QString& path, const Json& records);
+    QString _sync_folder_unusable(const QString& folder, bool is_a_file);
+
     // The tray icon does not own its menu, so the controller keeps it for as long as the icon.
     std::unique_ptr<QMenu> _tray_menu;
     // Set while the notes of a file are being created at start-up; the list is built once
@@ -147,4 +172,15 @@ private:
     bool _loading_notes = false;
     // Each note's record as last written, so that a save lays out only the notes that changed.
     RecordCache _record_cache;
+    // The sync folder (its canonical path) whose copy this run has read, restored from or kept,
+    // and so may write; empty while none is, and again while the folder is missing.
+    QString _sync_folder;
+    // What this run last wrote to the copy in each sync folder, by the folder's canonical path.
+    QHash<QString, QByteArray> _sync_written;
+    // Why the copy in the sync folder is left alone for now; said once.
+    QString _sync_refusal;
+    // The missing sync folder last reported, so that it is reported once until it is back.
+    QString _missing_sync_folder;
+    // Files of the sync folder kept under other names, not yet named in a balloon.
+    QList<KeptFile> _sync_kept;
 };

@@ -1,6 +1,6 @@
-// The save cycle of the controller: when the notes reach the disk, the sync copy, the save when
-// the session or the system ends the program, the settings dialog's result and the one-time
-// restore from the sync folder.
+// The save cycle of the controller: when the notes reach the disk, the save when the session or
+// the system ends the program, and the settings dialog's result. The sync folder has a file of
+// its own.
 #include "app/wispen_app.h"
 
 #include "app/display_platform.h"
@@ -28,20 +28,6 @@
 
 namespace {
 
-// The sync folder named by the settings, or an empty string when none is set or it does not
-// exist. The path is used as stored, so a relative one counts from the working folder.
-QString existing_sync_folder(const Json& settings) {
-    const auto found = settings.find("sync_path");
-    if (found == settings.end() || !counts_as_true(*found) || !found->is_string())
-        return QString();
-    const QString folder = stored_text(found->get_ref<const std::string&>());
-    return QFileInfo(folder).isDir() ? folder : QString();
-}
-
-QString sync_file_in(const QString& folder) {
-    return QDir(folder).filePath(WispenApp::SYNC_FILE);
-}
-
 QString sync_failure_text(const QStringList& failures) {
     return QStringLiteral("Not everything could be written:\n\n%1\n\nYour notes are still open in Wispen, "
                           "which tries again at its next save.")
@@ -63,10 +49,6 @@ QString quit_failure_text(const QStringList& failures, const QString& kept_as) {
 QString save_failure_text(const QStringList& failures) {
     return QStringLiteral("%1\n\nYour notes stay open in Wispen, which tries again at every save.")
         .arg(failures.join(QLatin1Char('\n')));
-}
-
-void report_restore_failure(const QString& problem) {
-    write_diagnostic(QStringLiteral("App"), QStringLiteral("Failed to restore from backup: ") + problem);
 }
 
 } // namespace
@@ -167,19 +149,6 @@ void WispenApp::_save_on_lost_display() {
     _save_before_ending();
 }
 
-QString WispenApp::_write_sync_copy(const QByteArray& notes_text, const Json& settings) {
-    try {
-        const QString folder = existing_sync_folder(settings);
-        if (!folder.isEmpty())
-            return storage.save_notes_text(notes_text, sync_file_in(folder));
-    } catch (const std::exception& error) {
-        // The writer reports its own failures; whatever else goes wrong with the mirror must
-        // not stop the program, and the local files are already written.
-        return QStringLiteral("The sync copy: %1").arg(QString::fromLocal8Bit(error.what()));
-    }
-    return QString();
-}
-
 void WispenApp::force_sync() {
     _do_save();
     // The user asked for this save and waits for its answer: a file that could not be written
@@ -216,43 +185,4 @@ void WispenApp::open_settings() {
     // Restarting with the new period also restarts the countdown, as the user expects after
     // changing it. The same guard as at start-up keeps a bad value from spinning the timer.
     _auto_timer->start(autosave_interval_ms(chosen.value("sync_interval", Json(DEFAULT_SYNC_INTERVAL_S))));
-}
-
-void WispenApp::_restore_backup_location() {
-    const QString folder = existing_sync_folder(storage.get_settings());
-    if (folder.isEmpty() || !notes.isEmpty())
-        return;
-    const QString sync_file = sync_file_in(folder);
-    if (!QFileInfo::exists(sync_file))
-        return;
-
-    const JsonRead read = read_json_file(sync_file);
-    if (read.outcome == JsonRead::Outcome::Missing) {
-        report_restore_failure(QStringLiteral("the file disappeared before it could be read"));
-        return;
-    }
-    if (read.outcome != JsonRead::Outcome::Parsed) {
-        report_restore_failure(read.problem);
-        return;
-    }
-    const Json& records = read.value;
-    if (!records.is_array() || records.empty())
-        return;
-
-    // The local file is written first, so that the notes survive even when making one of
-    // them fails below. A local file that could not be read was already set aside, or left
-    // alone with its writes sent beside it, by the loading, so this write cannot destroy it.
-    storage.save_notes(records);
-    // As in loading, the list is built once for all the restored notes.
-    _loading_notes = true;
-    int position = 0;
-    for (const Json& record : records) {
-        ++position;
-        if (!_create_note_from_record(record)) {
-            report_restore_failure(QStringLiteral("element %1 is not a note record").arg(position));
-            break;
-        }
-    }
-    _loading_notes = false;
-    main_win->refresh_note_list(notes);
 }

@@ -30,6 +30,7 @@ struct KeptFile {
     QString left_out;
     QString started_from{};   // the newer notes this run read in its place, which an earlier
                               // run could not save to it; empty when none
+    bool replaced = false;    // it held other notes than this run's, which this run's write replaces
 };
 
 // The per-user data folder with the settings file and the notes file in it.

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -67,6 +68,15 @@ inline QByteArray read_bytes(const QString& path) {
 inline Json read_json(const QString& path) {
     const QByteArray bytes = read_bytes(path);
     return Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+}
+
+// The files and folders beside `file` in `folder` that carry `tag` and a time stamp, as the
+// program names what it keeps ("notes.json.unreadable-20260101-120000", "-2" when taken).
+inline QStringList named(const QString& folder, const QString& file, const QString& tag) {
+    return QDir(folder)
+        .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression(
+            QStringLiteral("^%1\\.%2-\\d{8}-\\d{6}(-\\d+)?$").arg(QRegularExpression::escape(file), tag)));
 }
 
 // Answers every dialog the program runs with `result`, after `inspect` has looked at it.

@@ -1,5 +1,6 @@
 #include "app/wispen_app.h"
 #include "app_test_support.h"
+#include "balloons.h"
 #include "note_window/note_window.h"
 #include "support/file_faults.h"
 
@@ -9,26 +10,6 @@
 #include <optional>
 
 namespace {
-
-struct Balloon {
-    QString title;
-    QString text;
-};
-
-// The files beside `file` in `folder` that carry `tag` and a time stamp.
-QStringList named(const QString& folder, const QString& file, const QString& tag) {
-    return QDir(folder)
-        .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
-        .filter(QRegularExpression(
-            QStringLiteral("^%1\\.%2-\\d{8}-\\d{6}(-\\d+)?$").arg(QRegularExpression::escape(file), tag)));
-}
-
-// Collects the balloons the program shows from now on.
-void collect_balloons(WispenApp& app, QList<Balloon>& balloons) {
-    app.tray_message = [&balloons](const QString& title, const QString& text, int) {
-        balloons.append({title, text});
-    };
-}
 
 const QByteArray BROKEN = "[{\"title\": \"half written";
 
@@ -44,6 +25,7 @@ private slots:
     void notes_reach_a_sibling_when_the_unreadable_file_cannot_move();
     void skipped_elements_are_kept_beside_the_file_once();
     void settings_damaged_while_running_are_set_aside_and_announced();
+    void one_balloon_names_each_folder_after_its_files();
 };
 
 void TestKeptFileNotice::start_up_announces_a_kept_file_once_data() {
@@ -211,6 +193,37 @@ void TestKeptFileNotice::settings_damaged_while_running_are_set_aside_and_announ
     QVERIFY(written.value("last_saved", Json()).is_string());
     QCOMPARE(read_json(data.sync_file())[0]["title"], Json("after"));
     QVERIFY(entry_kept);
+}
+
+// An unreadable notes file in the data folder and an unreadable sync copy at the same start:
+// one balloon, and each file is named before the folder it lies in.
+void TestKeptFileNotice::one_balloon_names_each_folder_after_its_files() {
+    AppDataDir data;
+    QVERIFY(write_bytes(data.notes_file(), BROKEN));
+    QVERIFY(write_bytes(data.sync_file(), BROKEN));
+    QVERIFY(write_json(data.settings_file(), Json{{"sync_path", data.sync_dir().toStdString()}}));
+
+    StdoutCapture capture;
+    WispenApp app;
+    QList<Balloon> balloons;
+    collect_balloons(app, balloons);
+    QTRY_COMPARE(balloons.size(), 1);
+    QTest::qWait(50);
+    capture.lines();
+
+    QCOMPARE(balloons.size(), 1);
+    const QStringList notes_kept =
+        named(data.data_dir(), QStringLiteral("notes.json"), QStringLiteral("unreadable"));
+    const QStringList copy_kept =
+        named(data.sync_dir(), QStringLiteral("wispen.json"), QStringLiteral("unreadable"));
+    QCOMPARE(notes_kept.size(), 1);
+    QCOMPARE(copy_kept.size(), 1);
+    QCOMPARE(balloons.first().text.split(QLatin1Char('\n')),
+             (QStringList{
+                 QStringLiteral("notes.json could not be read. It was kept as %1.").arg(notes_kept.first()),
+                 QStringLiteral("The files are in %1.").arg(QDir::toNativeSeparators(data.data_dir())),
+                 QStringLiteral("wispen.json could not be read. It was kept as %1.").arg(copy_kept.first()),
+                 QStringLiteral("The files are in %1.").arg(QDir::toNativeSeparators(data.sync_dir()))}));
 }
 
 QTEST_MAIN(TestKeptFileNotice)

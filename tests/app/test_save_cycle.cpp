@@ -48,8 +48,12 @@ private slots:
     void save_sequence_writes_notes_settings_and_sync_copy();
     void failures_do_not_stop_the_sequence_data();
     void failures_do_not_stop_the_sequence();
-    void no_usable_sync_folder_data();
-    void no_usable_sync_folder();
+    void no_sync_folder_set_data();
+    void no_sync_folder_set();
+    void missing_sync_folder_is_said_once_until_it_is_back_data();
+    void missing_sync_folder_is_said_once_until_it_is_back();
+    void force_sync_names_a_missing_sync_folder_data();
+    void force_sync_names_a_missing_sync_folder();
     void force_sync_saves_then_confirms_data();
     void force_sync_saves_then_confirms();
     void force_sync_names_what_could_not_be_written_data();
@@ -133,41 +137,120 @@ void TestSaveCycle::failures_do_not_stop_the_sequence() {
     QCOMPARE(read_json(data.sync_file()).size(), sync_fails ? 0u : 1u);
 }
 
-void TestSaveCycle::no_usable_sync_folder_data() {
+void TestSaveCycle::no_sync_folder_set_data() {
     QTest::addColumn<QString>("sync_path");
     QTest::newRow("empty") << "\"\"";
-    QTest::newRow("vanished folder") << "VANISHED";
-    QTest::newRow("never existed") << "\"/nonexistent/wispen-sync\"";
-    QTest::newRow("names a file") << "FILE";
+    QTest::newRow("null") << "null";
     QTest::newRow("a number") << "5";
 }
 
-void TestSaveCycle::no_usable_sync_folder() {
+void TestSaveCycle::no_sync_folder_set() {
     QFETCH(QString, sync_path);
     AppDataDir data;
-    const QString folder = data.sync_dir();
-    Json stored;
-    if (sync_path == "VANISHED") {
-        stored = settings_with_sync(folder);
-    } else if (sync_path == "FILE") {
-        QVERIFY(write_bytes(data.root() + "/plain-file", "x"));
-        stored = settings_with_sync(data.root() + "/plain-file");
-    } else {
-        stored = Json{{"sync_path", Json::parse(sync_path.toStdString())}};
-    }
-    QVERIFY(write_json(data.settings_file(), stored));
+    QVERIFY(write_json(data.settings_file(), Json{{"sync_path", Json::parse(sync_path.toStdString())}}));
     WispenApp app;
     app._create_note();
-    if (sync_path == "VANISHED")
-        QVERIFY(QDir(folder).removeRecursively());
 
     StdoutCapture capture;
     app._do_save();
     QVERIFY(capture.diagnostic_lines().isEmpty());
+    QCOMPARE(app._save_failures, QStringList());
     QCOMPARE(read_json(data.notes_file()).size(), 1u);
     QVERIFY(read_json(data.settings_file())["last_saved"].is_string());
     QVERIFY(!QFile::exists(data.sync_file()));
     QVERIFY(!QFile::exists(QStringLiteral("wispen.json")));
+}
+
+void TestSaveCycle::missing_sync_folder_is_said_once_until_it_is_back_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("vanished while running") << "vanished"
+                                            << "does not exist";
+    QTest::newRow("never existed") << "never"
+                                   << "does not exist";
+    QTest::newRow("a file by that name") << "file"
+                                         << "is a file, not a folder";
+}
+
+// A cloud drive that is not mounted, or a typo in Settings: the autosave says so in one line,
+// not in one line every few seconds, and again only after the folder was back and went again.
+void TestSaveCycle::missing_sync_folder_is_said_once_until_it_is_back() {
+    QFETCH(QString, kind);
+    QFETCH(QString, problem);
+    AppDataDir data;
+    const QString folder = data.root() + QStringLiteral("/Cloud Drive/Wispen");
+    if (kind != "never")
+        QVERIFY(QDir().mkpath(folder));
+    QVERIFY(write_json(data.settings_file(), settings_with_sync(folder)));
+    WispenApp app;
+    app._create_note();
+    const QString copy = folder + QStringLiteral("/wispen.json");
+    const auto take_away = [&] {
+        QVERIFY(QDir(folder).removeRecursively());
+        if (kind == "file")
+            QVERIFY(write_bytes(folder, "not a folder"));
+    };
+    const auto bring_back = [&] {
+        QFile::remove(folder);
+        QVERIFY(QDir().mkpath(folder));
+    };
+    const QString said = QStringLiteral("[App] Sync folder %1 %2; no sync copy is written until it is there")
+                             .arg(QDir::toNativeSeparators(folder), problem);
+    if (kind != "never")
+        take_away();
+
+    StdoutCapture missing;
+    app._do_save();
+    app._do_save();
+    QCOMPARE(missing.diagnostic_lines(), QStringList{said});
+    QCOMPARE(
+        app._save_failures,
+        QStringList{QStringLiteral("%1: the sync folder %2").arg(QDir::toNativeSeparators(folder), problem)});
+
+    bring_back();
+    StdoutCapture back;
+    app._do_save();
+    QCOMPARE(back.diagnostic_lines(), QStringList());
+    QCOMPARE(app._save_failures, QStringList());
+    QCOMPARE(read_bytes(copy), read_bytes(data.notes_file()));
+
+    take_away();
+    StdoutCapture gone_again;
+    app._do_save();
+    app._do_save();
+    QCOMPARE(gone_again.diagnostic_lines(), QStringList{said});
+}
+
+void TestSaveCycle::force_sync_names_a_missing_sync_folder_data() {
+    QTest::addColumn<bool>("vanished");
+    QTest::newRow("a typo in Settings") << false;
+    QTest::newRow("the drive went away") << true;
+}
+
+void TestSaveCycle::force_sync_names_a_missing_sync_folder() {
+    QFETCH(bool, vanished);
+    AppDataDir data;
+    const QString folder = vanished ? data.sync_dir() : data.root() + QStringLiteral("/Dropbx");
+    QVERIFY(write_json(data.settings_file(), settings_with_sync(folder)));
+    WispenApp app;
+    app._create_note();
+    if (vanished)
+        QVERIFY(QDir(folder).removeRecursively());
+    QStringList titles;
+    QString text;
+    answer_dialogs(QMessageBox::Ok, [&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        QVERIFY(box);
+        titles << box->windowTitle();
+        text = box->text();
+    });
+
+    app.force_sync();
+    QCOMPARE(titles, QStringList{QStringLiteral("Sync Failed")});
+    QVERIFY2(
+        text.contains(QDir::toNativeSeparators(folder) + QStringLiteral(": the sync folder does not exist")),
+        qPrintable(text));
+    QCOMPARE(read_json(data.notes_file()).size(), 1u);
 }
 
 void TestSaveCycle::force_sync_saves_then_confirms_data() {
