@@ -98,13 +98,13 @@ bool starts_at_login(const std::string& program_path) {
         return false;
     DWORD type = REG_NONE;
     DWORD bytes = 0;
-    bool found = RegQueryValueExW(key, RUN_VALUE, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
-                 type == REG_SZ;
+    bool found =
+        RegQueryValueExW(key, RUN_VALUE, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS && type == REG_SZ;
     std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
     if (found) {
         DWORD size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
-        found = RegQueryValueExW(key, RUN_VALUE, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) ==
-                ERROR_SUCCESS;
+        found = RegQueryValueExW(key, RUN_VALUE, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                 &size) == ERROR_SUCCESS;
     }
     RegCloseKey(key);
     if (!found)

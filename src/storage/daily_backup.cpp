@@ -78,6 +78,9 @@ void Storage::_keep_day_start(const QString& notes_path) const {
     const QString error = write_file_atomically(backup, bytes);
     if (!error.isEmpty()) {
         log_backup(QStringLiteral("Could not keep the day's backup: %1").arg(error));
+        // On a full disk the save that follows fails as well; it leaves nothing behind, and
+        // neither does the backup: a folder made for it alone goes again.
+        QDir().rmdir(folder.path());
         return;
     }
     drop_oldest_copies(folder, day, BACKUP_DAYS_KEPT);

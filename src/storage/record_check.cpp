@@ -24,11 +24,21 @@ struct Field {
 };
 
 const Field RECORD_FIELDS[] = {
-    {"id", Kind::Any},         {"x", Kind::Number},         {"y", Kind::Number},
-    {"w", Kind::Number},       {"h", Kind::Number},         {"color", Kind::Colour},
-    {"opacity", Kind::Any},    {"title", Kind::Text},       {"content", Kind::Text},
-    {"mode", Kind::Any},       {"checklist", Kind::Checklist}, {"created", Kind::Any},
-    {"visible", Kind::Flag},   {"reminder", Kind::TextOrNull}, {"reminder_fired", Kind::Flag},
+    {"id", Kind::Any},
+    {"x", Kind::Number},
+    {"y", Kind::Number},
+    {"w", Kind::Number},
+    {"h", Kind::Number},
+    {"color", Kind::Colour},
+    {"opacity", Kind::Any},
+    {"title", Kind::Text},
+    {"content", Kind::Text},
+    {"mode", Kind::Any},
+    {"checklist", Kind::Checklist},
+    {"created", Kind::Any},
+    {"visible", Kind::Flag},
+    {"reminder", Kind::TextOrNull},
+    {"reminder_fired", Kind::Flag},
 };
 
 const Field ROW_FIELDS[] = {{"text", Kind::Text}, {"checked", Kind::Flag}};
@@ -46,7 +56,8 @@ bool is_colour(const Json& value) {
         return true;
     if (!value.is_string())
         return false;
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("#[0-9A-Fa-f]{6}")));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("#[0-9A-Fa-f]{6}")));
     const QString text = stored_text(value.get_ref<const std::string&>());
     return text.isEmpty() || pattern.match(text).hasMatch();
 }
@@ -55,7 +66,9 @@ QString row_left_out(const Json& row, size_t number);
 
 // Why a field of `kind` cannot keep `value`; empty when it can.
 QString value_left_out(Kind kind, const Json& value) {
-    const auto unless = [](bool kept, const char* what) { return kept ? QString() : QString::fromLatin1(what); };
+    const auto unless = [](bool kept, const char* what) {
+        return kept ? QString() : QString::fromLatin1(what);
+    };
     switch (kind) {
     case Kind::Any:
         return QString();
@@ -82,7 +95,8 @@ QString value_left_out(Kind kind, const Json& value) {
     return QString();
 }
 
-template <size_t N> QString fields_left_out(const Json& object, const Field (&fields)[N], const char* holder) {
+template <size_t N>
+QString fields_left_out(const Json& object, const Field (&fields)[N], const char* holder) {
     for (const auto& [key, value] : object.items()) {
         const Field* field = nullptr;
         for (const Field& known : fields) {

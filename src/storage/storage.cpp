@@ -86,7 +86,8 @@ struct LeftOut {
 LeftOut left_out_of(const Json& records) {
     const auto not_a_record = [](const Json& record) { return !record.is_object(); };
     if (std::any_of(records.begin(), records.end(), not_a_record))
-        return {QString(), QStringLiteral("holds elements that are not notes, which the next save leaves out")};
+        return {QString(),
+                QStringLiteral("holds elements that are not notes, which the next save leaves out")};
     for (size_t index = 0; index < records.size(); ++index) {
         const QString part = part_left_out(records[index]);
         if (!part.isEmpty())

@@ -50,8 +50,8 @@ void TestKeptFileNotice::start_up_announces_a_kept_file_once_data() {
         << QByteArray(R"([{"title": "a"}, 42])") << QByteArray() << false << QStringList{notes_aside}
         << QStringList{"notes.json holds entries that are not notes"};
     QTest::newRow("parts of notes that no note can hold")
-        << QByteArray(R"([{"title": "a", "tags": ["home"]}])") << QByteArray() << false << QStringList{notes_aside}
-        << QStringList{"notes.json holds parts of notes that Wispen cannot show"};
+        << QByteArray(R"([{"title": "a", "tags": ["home"]}])") << QByteArray() << false
+        << QStringList{notes_aside} << QStringList{"notes.json holds parts of notes that Wispen cannot show"};
 }
 
 void TestKeptFileNotice::start_up_announces_a_kept_file_once() {
@@ -180,11 +180,12 @@ void TestKeptFileNotice::settings_damaged_while_running_are_set_aside_and_announ
     qputenv("XDG_CONFIG_HOME", saved_config);
 
     QTRY_COMPARE(balloons.size(), 1);
-    const QStringList kept = named(data.data_dir(), QStringLiteral("settings.json"), QStringLiteral("unreadable"));
+    const QStringList kept =
+        named(data.data_dir(), QStringLiteral("settings.json"), QStringLiteral("unreadable"));
     QCOMPARE(kept.size(), 1);
     QCOMPARE(read_bytes(QDir(data.data_dir()).filePath(kept.first())), half_written);
-    QVERIFY2(balloons.first().text.contains(QStringLiteral("settings.json could not be read. It was kept as ") +
-                                            kept.first()),
+    QVERIFY2(balloons.first().text.contains(
+                 QStringLiteral("settings.json could not be read. It was kept as ") + kept.first()),
              qPrintable(balloons.first().text));
     const Json written = read_json(data.settings_file());
     QCOMPARE(written.value("sync_path", Json()), settings["sync_path"]);

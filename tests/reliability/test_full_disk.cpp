@@ -108,11 +108,15 @@ void TestFullDisk::full_disk_keeps_the_previous_notes_then_saves_everything() {
     storage.save_notes(after);
     const QStringList lines = capture.lines();
 
-    QCOMPARE(lines.size(), 2);
-    for (const QString& line : lines)
-        QVERIFY2(line.startsWith(QStringLiteral("[Storage] Failed to save notes: ")) &&
-                     line.contains(QStringLiteral("No space left on device")),
+    // Each save tries the day's backup first, then the notes file; both say why they failed.
+    QCOMPARE(lines.size(), 4);
+    for (int index = 0; index < lines.size(); ++index) {
+        const QString& line = lines.at(index);
+        const QString start = index % 2 == 0 ? QStringLiteral("[Storage] Could not keep the day's backup: ")
+                                             : QStringLiteral("[Storage] Failed to save notes: ");
+        QVERIFY2(line.startsWith(start) && line.contains(QStringLiteral("No space left on device")),
                  qPrintable(line));
+    }
     QCOMPARE(read_bytes(storage._path(Storage::NOTES_FILE)), previous);
     QCOMPARE(entries(storage._dir), QStringList({QStringLiteral("filler"), Storage::NOTES_FILE}));
 

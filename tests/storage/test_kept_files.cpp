@@ -195,7 +195,8 @@ void TestKeptFiles::parts_of_notes_left_out_are_kept_once_data() {
         R"(note 2: "checklist" row 1: "due" is no field of a checklist row)");
     row("a checklist row ticked with a word", R"({"checklist": [{"text": "milk", "checked": "yes"}]})",
         R"(note 2: "checklist" row 1: "checked" is neither true nor false)");
-    row("a checklist that is text", R"({"checklist": "milk, bread"})", R"(note 2: "checklist" is not a list)");
+    row("a checklist that is text", R"({"checklist": "milk, bread"})",
+        R"(note 2: "checklist" is not a list)");
     row("a colour by name", R"({"color": "red"})", R"(note 2: "color" is not a colour)");
     row("a position in words", R"({"x": "left"})", R"(note 2: "x" is not a number of pixels)");
     row("a reminder that is a number", R"({"reminder": 1700000000})",
@@ -204,7 +205,8 @@ void TestKeptFiles::parts_of_notes_left_out_are_kept_once_data() {
     // What a note carries back as it was: nothing to keep.
     row("a whole record", R"({"id": null, "x": 1.5, "color": "#AABBCC", "opacity": "half", "title": " ",
         "content": "a b", "mode": "weird", "checklist": [{"text": "", "checked": true}, {}],
-        "created": 7, "visible": false, "reminder": null, "reminder_fired": true})", "");
+        "created": 7, "visible": false, "reminder": null, "reminder_fired": true})",
+        "");
     row("an empty record", "{}", "");
     row("an empty colour", R"({"color": ""})", "");
 }
@@ -226,7 +228,8 @@ void TestKeptFiles::parts_of_notes_left_out_are_kept_once() {
     const QStringList lines = capture.lines();
 
     QVERIFY(notes == Json::parse(content.toStdString()));
-    const QStringList copies = named(sandbox.data_folder(), Storage::NOTES_FILE, QStringLiteral("unreadable"));
+    const QStringList copies =
+        named(sandbox.data_folder(), Storage::NOTES_FILE, QStringLiteral("unreadable"));
     const QList<KeptFile> kept = first_run.take_kept_files();
     QVERIFY(second_run.take_kept_files().isEmpty());
     if (said.isEmpty()) {

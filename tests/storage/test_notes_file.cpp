@@ -343,7 +343,8 @@ void TestNotesFile::failed_write_leaves_the_old_file_whole() {
     QCOMPARE(entries(sandbox.data_folder()), (QStringList{Storage::BACKUP_FOLDER, Storage::NOTES_FILE}));
     const QStringList backups = entries(sandbox.data_file(Storage::BACKUP_FOLDER));
     QCOMPARE(backups.size(), 1);
-    QCOMPARE(read_bytes(QDir(sandbox.data_file(Storage::BACKUP_FOLDER)).filePath(backups.first())), old_content);
+    QCOMPARE(read_bytes(QDir(sandbox.data_file(Storage::BACKUP_FOLDER)).filePath(backups.first())),
+             old_content);
 }
 
 void TestNotesFile::records_that_are_no_list_are_not_written() {

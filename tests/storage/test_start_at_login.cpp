@@ -125,20 +125,23 @@ void TestStartAtLogin::off_removes_only_the_entry_that_starts_this_program_data(
     QTest::newRow("written by this program") << program << QByteArray() << true;
     QTest::newRow("written by this program, a path with a space and a percent sign")
         << spaced << QByteArray() << true;
-    QTest::newRow("this program, unquoted") << program << QByteArray("[Desktop Entry]\nExec=/opt/wispen/wispen\n")
-                                            << true;
+    QTest::newRow("this program, unquoted")
+        << program << QByteArray("[Desktop Entry]\nExec=/opt/wispen/wispen\n") << true;
     QTest::newRow("this program with an argument")
-        << program << QByteArray("[Desktop Entry]\nName=Notes\nExec=\"/opt/wispen/wispen\" --quiet\n") << true;
+        << program << QByteArray("[Desktop Entry]\nName=Notes\nExec=\"/opt/wispen/wispen\" --quiet\n")
+        << true;
     QTest::newRow("spaces around the equals sign")
         << program << QByteArray("[Desktop Entry]\nExec = /opt/wispen/wispen\n") << true;
-    QTest::newRow("another program") << program << QByteArray("[Desktop Entry]\nExec=/usr/bin/xpad\n") << false;
+    QTest::newRow("another program") << program << QByteArray("[Desktop Entry]\nExec=/usr/bin/xpad\n")
+                                     << false;
     QTest::newRow("a copy of Wispen in another folder")
         << program << QByteArray("[Desktop Entry]\nExec=\"/usr/local/bin/wispen\"\n") << false;
     QTest::newRow("this program started through another")
         << program << QByteArray("[Desktop Entry]\nExec=env LANG=de_DE.UTF-8 /opt/wispen/wispen\n") << false;
     QTest::newRow("this program in an action only")
         << program
-        << QByteArray("[Desktop Entry]\nExec=/usr/bin/xpad\n\n[Desktop Action wispen]\nExec=/opt/wispen/wispen\n")
+        << QByteArray(
+               "[Desktop Entry]\nExec=/usr/bin/xpad\n\n[Desktop Action wispen]\nExec=/opt/wispen/wispen\n")
         << false;
     QTest::newRow("a translated Exec only")
         << program << QByteArray("[Desktop Entry]\nExec[de]=/opt/wispen/wispen\n") << false;
@@ -235,9 +238,8 @@ void TestStartAtLogin::apply_startup_follows_the_truth_of_the_value() {
     // out this program's entry and leaves one the user made alone.
     for (const bool own_entry : {true, false}) {
         QVERIFY(QDir().mkpath(sandbox.config() + QStringLiteral("/autostart")));
-        const QByteArray entry = own_entry
-                                     ? "[Desktop Entry]\nExec=\"" + running_program().toUtf8() + "\"\n"
-                                     : QByteArray("[Desktop Entry]\nExec=elsewhere\n");
+        const QByteArray entry = own_entry ? "[Desktop Entry]\nExec=\"" + running_program().toUtf8() + "\"\n"
+                                           : QByteArray("[Desktop Entry]\nExec=elsewhere\n");
         QVERIFY(write_bytes(sandbox.autostart_entry(), entry));
 
         StdoutCapture capture(sandbox.capture_file());
@@ -246,7 +248,8 @@ void TestStartAtLogin::apply_startup_follows_the_truth_of_the_value() {
 
         QCOMPARE(lines, QStringList());
         if (entry_expected)
-            QCOMPARE(exec_line(sandbox.autostart_entry()), QStringLiteral("Exec=\"%1\"").arg(running_program()));
+            QCOMPARE(exec_line(sandbox.autostart_entry()),
+                     QStringLiteral("Exec=\"%1\"").arg(running_program()));
         else if (own_entry)
             QVERIFY(!QFileInfo::exists(sandbox.autostart_entry()));
         else
