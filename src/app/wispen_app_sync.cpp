@@ -4,7 +4,7 @@
 // it under a name of its own, so that a computer joining a folder never wipes it.
 #include "app/wispen_app.h"
 
-#include "app/main_window.h"
+#include "main_window/main_window.h"
 #include "storage/atomic_write.h"
 #include "storage/diagnostic.h"
 #include "storage/json_reading.h"
