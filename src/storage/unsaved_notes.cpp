@@ -182,7 +182,9 @@ void Storage::_start_from(const QString& unsaved) const {
             writes_to = _write_beside(NOTES_FILE, notes_path);
     }
     _brought_back = unsaved;
-    _kept_files.append(KeptFile{notes_path, kept_as, writes_to, false, unsaved});
+    KeptFile kept{notes_path, kept_as, writes_to};
+    kept.started_from = unsaved;
+    _kept_files.append(kept);
 }
 
 void Storage::_finish_bringing_back() const {

@@ -201,10 +201,12 @@ void TestTray::quit_saves_hides_the_icon_and_ends() {
 void TestTray::ctrl_n_is_an_application_shortcut_of_the_main_window() {
     AppDataDir data;
     WispenApp app;
-    const QList<QShortcut*> shortcuts = app.main_win->findChildren<QShortcut*>();
+    QList<QShortcut*> shortcuts;
+    for (QShortcut* shortcut : app.main_win->findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence(QStringLiteral("Ctrl+N")))
+            shortcuts << shortcut;
     QCOMPARE(shortcuts.size(), 1);
     QCOMPARE(shortcuts.first()->parent(), app.main_win.get());
-    QCOMPARE(shortcuts.first()->key(), QKeySequence(QStringLiteral("Ctrl+N")));
     QCOMPARE(shortcuts.first()->context(), Qt::ApplicationShortcut);
 }
 
