@@ -287,7 +287,10 @@ void WispenApp::hide_all() {
 }
 
 void WispenApp::_load_saved_notes() {
-    const Json records = storage.load_notes();
+    _create_notes_from(storage.load_notes(), QStringLiteral("saved"));
+}
+
+void WispenApp::_create_notes_from(const Json& records, const QString& source) {
     // Before the event loop runs nobody sees the list between two notes, and building it once
     // per note grows with the square of their number: minutes for a thousand notes, with every
     // thrown-away row alive until start-up ends. So the list is built once, for all of them.
@@ -298,8 +301,9 @@ void WispenApp::_load_saved_notes() {
         // Anything but an object cannot describe a note. Skipping it loses nothing that could
         // be shown, and the notes after it still load.
         if (!_create_note_from_record(record))
-            write_diagnostic(QStringLiteral("App"),
-                             QStringLiteral("Skipped saved note %1: not a note record").arg(position));
+            write_diagnostic(QStringLiteral("App"), QStringLiteral("Skipped %1 note %2: not a note record")
+                                                        .arg(source)
+                                                        .arg(position));
     }
     _loading_notes = false;
     main_win->refresh_note_list(notes);

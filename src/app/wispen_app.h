@@ -138,6 +138,9 @@ public:
 private:
     void _add_new_note_shortcut();
     bool _create_note_from_record(const Json& record);
+    // A note from each record, in order, with the list built once for all of them; `source`
+    // ("saved", "restored") names where a skipped element came from in its diagnostic line.
+    void _create_notes_from(const Json& records, const QString& source);
     bool _lists_note_with_id_of(const Json& record) const;
     QString _write_sync_copy(const QByteArray& notes_text, const Json& settings);
     // Names in a balloon the files whose save has just failed for the first time since their

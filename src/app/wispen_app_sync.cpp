@@ -227,17 +227,8 @@ bool WispenApp::_restore_from_sync_copy(const QString& path, const Json& records
     // them fails below. A local file that could not be read was already set aside, or left
     // alone with its writes sent beside it, by the loading, so this write cannot destroy it.
     storage.save_notes(records);
-    // As in loading, the list is built once for all the restored notes, and an element that
-    // is not a note is skipped: the notes after it are restored all the same.
-    _loading_notes = true;
-    int position = 0;
-    for (const Json& record : records) {
-        ++position;
-        if (!_create_note_from_record(record))
-            write_diagnostic(QStringLiteral("App"),
-                             QStringLiteral("Skipped restored note %1: not a note record").arg(position));
-    }
-    _loading_notes = false;
-    main_win->refresh_note_list(notes);
+    // As in loading, an element that is not a note is skipped: the notes after it are
+    // restored all the same.
+    _create_notes_from(records, QStringLiteral("restored"));
     return kept;
 }
