@@ -76,14 +76,9 @@ void check_kept_text(const Json& record, const Json& exported, const char* key, 
         FUZZ_CHECK(exported.at(key) == *stored, what);
 }
 
-// The text area stores lines, not line-end characters: whatever ended a line in the file
-// comes back as a line feed, which is how the notes file separates lines.
-std::string with_line_feeds(const std::string& text) {
-    QString lines = stored_text(text);
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (const QChar end : {QChar(u'\r'), QChar(0x2028), QChar(0x2029)})
-        lines.replace(end, QLatin1Char('\n'));
-    return lines.toStdString();
+// A text nobody edited goes back as it was read, line ends and separators included.
+std::string as_read(const std::string& text) {
+    return stored_text(text).toStdString();
 }
 
 void check_record_kept(const Json& record, const Json& exported) {
@@ -103,7 +98,7 @@ void check_record_kept(const Json& record, const Json& exported) {
     check_kept_text(record, exported, "title", "a stored title was not kept");
     const Json* content = field(record, "content");
     if (content && content->is_string())
-        FUZZ_CHECK(exported["content"].get<std::string>() == with_line_feeds(content->get<std::string>()),
+        FUZZ_CHECK(exported["content"].get<std::string>() == as_read(content->get<std::string>()),
                    "a stored content was not kept");
     const Json* mode = field(record, "mode");
     if (mode)

@@ -93,7 +93,7 @@ void TestDisplayPlatform::a_broken_display_runs_the_action_once_on_the_gui_threa
     bool on_gui_thread = false;
     on_display_lost([&] {
         ++runs;
-        on_gui_thread = QThread::currentThread() == qApp->thread();
+        on_gui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
     });
 
     qWarning("Some other warning");
