@@ -52,6 +52,7 @@ public:
     QIcon note_icon() const override { return _icon; }
     int note_count() const override { return static_cast<int>(notes.size()); }
     QWidget* main_window() const override;
+    QSet<QPoint> note_places() const override;
     QIcon app_icon() const override { return _icon; }
     const QList<NoteWindow*>& listed_notes() const override { return notes; }
 

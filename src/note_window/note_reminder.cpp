@@ -92,9 +92,11 @@ void NoteWindow::_shake_note() {
 
 void NoteWindow::_shake_step(const QPoint& origin, int step) {
     if (step >= static_cast<int>(SHAKE_OFFSETS.size())) {
+        _shake_origin.reset();
         move(origin);
         return;
     }
+    _shake_origin = origin;
     move(origin.x() + SHAKE_OFFSETS[step], origin.y());
     // Tied to the window: a note deleted mid-shake takes its pending steps with it.
     QTimer::singleShot(SHAKE_STEP_MS, this, [this, origin, step] { _shake_step(origin, step + 1); });

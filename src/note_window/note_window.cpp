@@ -41,11 +41,14 @@ int within_desktop(int coordinate) {
     return std::clamp(coordinate, -MAX_COORDINATE, MAX_COORDINATE);
 }
 constexpr int CORNER_RADIUS = 16;
+// The shadow's band along the card's right edge; nothing there can be grabbed.
+constexpr int SHADOW_RIGHT = 4;
+// How much of the header, from the card's left edge, a hand needs to grab the note: the margin,
+// the dot and the space beside it, and a little of the title's band above and below the field.
+constexpr int GRAB_WIDTH = 40;
 constexpr int HEADER_BUTTON_SIZE = 22;
 constexpr int GRIP_SIZE = 20;
-constexpr int CASCADE_STEP = 24;
 constexpr int CASCADE_SLOTS = 8;
-constexpr int CASCADE_GAP = 12;
 
 quint64 next_text_revision() {
     static quint64 last = 0;
@@ -289,10 +292,21 @@ void NoteWindow::_cascade_position() {
     move(x, y);
 }
 
+QRect NoteWindow::_grab_area() const {
+    const int card_width = width() - SHADOW_RIGHT;
+    return QRect(geometry().topLeft(), QSize(std::min(GRAB_WIDTH, card_width), HEADER_H));
+}
+
 bool NoteWindow::_move_within_reach() {
-    if (reaches_a_screen(frameGeometry()))
+    if (inside_one_screen(_grab_area()))
         return false;
-    _cascade_position();
+    const QWidget* main_win = app_ref ? app_ref->main_window() : nullptr;
+    const QRect main_frame = main_win ? main_win->frameGeometry() : QRect();
+    const QRect area = area_beside(main_frame);
+    if (area.isEmpty())
+        return false;
+    move(rescue_place(area, main_win ? main_frame : QRect(area.topLeft(), QSize()), frameGeometry().size(),
+                      app_ref ? app_ref->note_places() : QSet<QPoint>()));
     return true;
 }
 
@@ -383,7 +397,7 @@ void NoteWindow::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(4, 6, w - 6, h - 6), CORNER_RADIUS, CORNER_RADIUS);
 
     painter.setBrush(bg_color);
-    painter.drawRoundedRect(QRectF(0, 0, w - 4, h - 4), CORNER_RADIUS, CORNER_RADIUS);
+    painter.drawRoundedRect(QRectF(0, 0, w - SHADOW_RIGHT, h - 4), CORNER_RADIUS, CORNER_RADIUS);
 
     painter.setPen(QPen(separator_colour(bg_color), 1));
     painter.drawLine(QPointF(10, HEADER_H), QPointF(w - 14, HEADER_H));

@@ -44,6 +44,8 @@ public:
 
     void fire_reminder();
     void _shake_note();
+    // Where the note stands, and comes back to when a shake is over.
+    QPoint resting_place() const { return _shake_origin.value_or(pos()); }
 
     QString title_text() const;
     const std::optional<QString>& reminder_text() const { return _reminder_dt; }
@@ -58,10 +60,13 @@ public:
     void _changed();
     void _close_note();
     void _cascade_position();
-    // A stored position may lie on a screen that is gone. When no part of the note shows on
-    // any screen, moves it to its cascade place beside the main window and returns true; a
-    // note that shows even partly stays where the user put it.
+    // A stored position may lie on a screen that is gone, in the gap between two monitors, or
+    // where the window manager leaves only a sliver. When the part of the header that starts a
+    // drag is not wholly on one screen, moves the note wholly into view beside the main window
+    // and returns true; a note the user can grab stays where the user put it.
     bool _move_within_reach();
+    // That part of the header in global coordinates: its full height over the card's left end.
+    QRect _grab_area() const;
 
     // Text and checklist content.
     void _toggle_mode();
@@ -125,6 +130,8 @@ private:
     bool _shows_text() const;
 
     std::optional<QPoint> _drag_pos;
+    // Held while a shake moves the note to and fro.
+    std::optional<QPoint> _shake_origin;
     // "text" or "checklist", or whatever else the record held, which shows the checklist and is
     // written back as it was until the user switches the mode.
     Json _mode;
