@@ -305,8 +305,8 @@ bool NoteWindow::_move_within_reach() {
     const QRect area = area_beside(main_frame);
     if (area.isEmpty())
         return false;
-    move(rescue_place(area, main_win ? main_frame : QRect(area.topLeft(), QSize()), frameGeometry().size(),
-                      app_ref ? app_ref->note_places() : QSet<QPoint>()));
+    move(rescue_place(area, main_win ? main_frame : QRect(area.topLeft(), QSize(0, 0)),
+                      frameGeometry().size(), app_ref ? app_ref->note_places() : QSet<QPoint>()));
     return true;
 }
 

@@ -24,11 +24,11 @@ public:
     QIcon note_icon() const override { return icon; }
     int note_count() const override { return count; }
     QWidget* main_window() const override { return main.get(); }
-    QSet<QPoint> note_places() const override { return places; }
+    // No other notes stand anywhere.
+    QSet<QPoint> note_places() const override { return {}; }
 
     QIcon icon;
     int count = 0;
-    QSet<QPoint> places;
     std::unique_ptr<QWidget> main;
 };
 
