@@ -141,7 +141,8 @@ QString checklist_lines(const Json& rows) {
 void NoteWindow::_copy_to_clipboard() {
     // The same white space as the tray's reminder title leaves out, information separators too.
     const QString title = trimmed_text(_title->text());
-    const QString body = _shows_text() ? trimmed_text(_text->toPlainText()) : checklist_lines(_get_checklist());
+    const QString body =
+        _shows_text() ? trimmed_text(_text->toPlainText()) : checklist_lines(_get_checklist());
     const QString text = title.isEmpty() ? body : title + QStringLiteral("\n\n") + body;
     QGuiApplication::clipboard()->setText(text);
 

@@ -98,8 +98,9 @@ LeftOut left_out_of(const JsonRead& read) {
                         .arg(part)};
     }
     if (read.halves_replaced)
-        return {QStringLiteral("broken characters"),
-                QStringLiteral("holds text escapes of half a character, which the next save writes as U+FFFD")};
+        return {
+            QStringLiteral("broken characters"),
+            QStringLiteral("holds text escapes of half a character, which the next save writes as U+FFFD")};
     return {};
 }
 

@@ -98,7 +98,8 @@ void TestReminderDialog::keeps_the_moment_the_scan_reads_data() {
     QTest::newRow("zone offset") << "2025-06-01T10:00:00+05:00" << QDate(2025, 6, 1) << QTime(10, 0);
     QTest::newRow("fraction of a second") << "2025-06-01T10:00:00.250" << QDate(2025, 6, 1) << QTime(10, 0);
     QTest::newRow("in the spring gap") << "2025-03-30T02:30:00" << QDate(2025, 3, 30) << QTime(2, 30);
-    QTest::newRow("in the repeated autumn hour") << "2025-10-26T02:30:00" << QDate(2025, 10, 26) << QTime(2, 30);
+    QTest::newRow("in the repeated autumn hour")
+        << "2025-10-26T02:30:00" << QDate(2025, 10, 26) << QTime(2, 30);
     QTest::newRow("autumn hour with an offset")
         << "2025-10-26T02:30:00+01:00" << QDate(2025, 10, 26) << QTime(2, 30);
 }

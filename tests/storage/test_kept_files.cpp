@@ -268,7 +268,8 @@ void TestKeptFiles::half_characters_read_as_replacement_data() {
                                 << Json::array({Json{{"title", "Arzt " + fffd}}, Json{{"title", "b"}}});
     QTest::newRow("in the text of the second note")
         << QByteArray(R"([{"title": "a"}, {"title": "b", "content": "x\uDFFFy\ud83d\ude00"}])")
-        << Json::array({Json{{"title", "a"}}, Json{{"title", "b"}, {"content", "x" + fffd + "y\xf0\x9f\x98\x80"}}});
+        << Json::array(
+               {Json{{"title", "a"}}, Json{{"title", "b"}, {"content", "x" + fffd + "y\xf0\x9f\x98\x80"}}});
 }
 
 // JSON admits an escape of half a character; the notes around it are read, and the file as it
