@@ -105,8 +105,8 @@ void check_record_kept(const Json& record, const Json& exported) {
         FUZZ_CHECK(written_alike(exported["mode"], *mode), "a stored mode was not kept");
     check_kept_text(record, exported, "reminder", "a stored reminder was not kept");
     const Json* fired = field(record, "reminder_fired");
-    if (fired && fired->is_boolean())
-        FUZZ_CHECK(exported["reminder_fired"] == *fired, "a stored fired flag was not kept");
+    if (fired)
+        FUZZ_CHECK(written_alike(exported["reminder_fired"], *fired), "a stored fired flag was not kept");
     const Json* opacity = field(record, "opacity");
     if (opacity)
         FUZZ_CHECK(written_alike(exported["opacity"], *opacity), "a stored opacity was not kept");
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Json records = storage.load_notes();
     FUZZ_CHECK(records.is_array(), "the notes are not an array");
-    const JsonRead parsed = parse_json_document(bytes);
+    const JsonRead parsed = parse_json_document(bytes, LoneSurrogates::replaced);
     if (parsed.outcome == JsonRead::Outcome::Parsed && parsed.value.is_array()) {
         FUZZ_CHECK(records == parsed.value, "the records differ from the file's array");
         FUZZ_CHECK(fuzz_support::read_bytes(path) == bytes, "reading changed a readable file");

@@ -1,11 +1,13 @@
 #include "dialogs/reminder_dialog.h"
 
 #include "dialogs/theme.h"
+#include "reminders/reminder_text.h"
 
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,15 +48,19 @@ QString build_reminder_style() {
            style_rule("QPushButton#btn_set:hover", {{"background", ACCENT_HOVER}});
 }
 
-// The stored moment when it can be read, otherwise an hour from now, so that an unreadable
-// reminder never blocks setting a new one.
-QDateTime starting_moment(const std::optional<QString>& current_reminder) {
-    if (current_reminder && !current_reminder->isEmpty()) {
-        const QDateTime stored = QDateTime::fromString(*current_reminder, Qt::ISODate);
-        if (stored.isValid())
-            return stored;
-    }
-    return QDateTime::currentDateTime().addSecs(DEFAULT_LEAD_SECONDS);
+// The stored moment as the reminder scan reads it; nothing when there is none or the scan
+// cannot read it. A wall-clock reading carried as UTC, the way the scan carries it, so that no
+// zone rule may move it or void it.
+std::optional<QDateTime> stored_moment(const std::optional<QString>& current_reminder) {
+    if (!current_reminder || current_reminder->isEmpty())
+        return std::nullopt;
+    return parse_reminder_text(*current_reminder);
+}
+
+// An hour from now, so that a missing or unreadable reminder never blocks setting a new one.
+QDateTime default_moment() {
+    const QDateTime later = QDateTime::currentDateTime().addSecs(DEFAULT_LEAD_SECONDS);
+    return QDateTime(later.date(), later.time(), QTimeZone::utc());
 }
 } // namespace
 
@@ -74,7 +80,13 @@ void ReminderDialog::_build_content(const std::optional<QString>& current_remind
     _dt_edit->setAccessibleName(QStringLiteral("Reminder date and time"));
     _dt_edit->setCalendarPopup(true);
     _dt_edit->setDisplayFormat(QStringLiteral("dd MMM yyyy  HH:mm"));
-    _dt_edit->setDateTime(starting_moment(current_reminder));
+    // The editor shows and returns the date and time as written, also those that local time
+    // skips or repeats when the clocks change.
+    _dt_edit->setTimeSpec(Qt::UTC);
+    const std::optional<QDateTime> stored = stored_moment(current_reminder);
+    _dt_edit->setDateTime(stored.value_or(default_moment()));
+    if (stored)
+        _unchanged = std::make_pair(*current_reminder, _dt_edit->dateTime());
     layout->addWidget(_dt_edit);
 
     auto* buttons = new QHBoxLayout();
@@ -100,7 +112,11 @@ std::optional<QString> ReminderDialog::get_datetime() const {
 }
 
 void ReminderDialog::_set() {
-    _result_dt = _dt_edit->dateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    // A reminder set again as it was keeps its own text, whatever form a hand edit gave it.
+    if (_unchanged && _dt_edit->dateTime() == _unchanged->second)
+        _result_dt = _unchanged->first;
+    else
+        _result_dt = _dt_edit->dateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     accept();
 }
 

@@ -4,7 +4,10 @@
 
 #include <QString>
 
+#include <QDateTime>
+
 #include <optional>
+#include <utility>
 
 class QDateTimeEdit;
 
@@ -18,7 +21,8 @@ class ReminderDialog : public CardDialog {
 public:
     ReminderDialog(const std::optional<QString>& current_reminder, QWidget* parent = nullptr);
 
-    // "yyyy-MM-ddTHH:mm:ss" after "Set Reminder"; nothing after "Clear".
+    // "yyyy-MM-ddTHH:mm:ss" after "Set Reminder", or the stored text itself when the editor
+    // still shows the moment read from it; nothing after "Clear".
     std::optional<QString> get_datetime() const;
 
     void _set();
@@ -29,4 +33,6 @@ private:
 
     QDateTimeEdit* _dt_edit = nullptr;
     std::optional<QString> _result_dt;
+    // A readable stored reminder and the moment the editor started at from it.
+    std::optional<std::pair<QString, QDateTime>> _unchanged;
 };

@@ -21,10 +21,11 @@ using LocalMoment = std::pair<QDate, QTime>;
 // a zone offset that is read past without converting: what the save cycle writes and what a
 // person editing the file is likely to write.
 std::optional<LocalMoment> read_local_iso(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})"
+    // Anchored to the whole text: "$" alone would also let a final line break through.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("([0-9]{4})-([0-9]{2})-([0-9]{2})"
                        "(?:[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:[.,][0-9]+)?)?"
-                       "(?:Z|[+-][0-9]{2}(?::?[0-9]{2}(?::?[0-9]{2}(?:[.,][0-9]+)?)?)?)?)?$"));
+                       "(?:Z|[+-][0-9]{2}(?::?[0-9]{2}(?::?[0-9]{2}(?:[.,][0-9]+)?)?)?)?)?")));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -66,6 +67,8 @@ QString number_field_text(const Json* value, const QString& fallback) {
         return fallback;
     if (value->is_number_integer())
         return QString::fromStdString(value->dump());
+    if (const std::string digits = long_whole_number_digits(*value); !digits.empty())
+        return QString::fromStdString(digits);
     if (value->is_number_float()) {
         const double number = value->get<double>();
         if (!std::isfinite(number))

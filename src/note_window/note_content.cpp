@@ -1,5 +1,6 @@
 // The note's two contents, free text and checklist, and the header actions that act on them.
 #include "note_window/note_window.h"
+#include "reminders/reminder_text.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -138,8 +139,10 @@ QString checklist_lines(const Json& rows) {
 } // namespace
 
 void NoteWindow::_copy_to_clipboard() {
-    const QString title = _title->text().trimmed();
-    const QString body = _shows_text() ? _text->toPlainText().trimmed() : checklist_lines(_get_checklist());
+    // The same white space as the tray's reminder title leaves out, information separators too.
+    const QString title = trimmed_text(_title->text());
+    const QString body =
+        _shows_text() ? trimmed_text(_text->toPlainText()) : checklist_lines(_get_checklist());
     const QString text = title.isEmpty() ? body : title + QStringLiteral("\n\n") + body;
     QGuiApplication::clipboard()->setText(text);
 

@@ -35,7 +35,7 @@ QString first_characters(const QString& text, int count) {
 } // namespace
 
 void NoteWindow::_update_bell() {
-    const bool pending = _reminder_dt && !_reminder_dt->isEmpty() && !_reminder_fired;
+    const bool pending = _reminder_dt && !_reminder_dt->isEmpty() && !reminder_fired();
     if (pending) {
         QString moment = first_characters(*_reminder_dt, BELL_TOOLTIP_CHARS);
         moment.replace(QLatin1Char('T'), QLatin1Char(' '));

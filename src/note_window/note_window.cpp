@@ -112,7 +112,7 @@ void NoteWindow::_read_record(const Json& record) {
         created = iso_text(local_now()).toStdString();
     _mode = record_fields::stored(record, "mode").value_or(Json("text"));
     _reminder_dt = record_fields::text(record, "reminder");
-    _reminder_fired = record_fields::flag(record, "reminder_fired").value_or(false);
+    _reminder_fired = record_fields::stored(record, "reminder_fired").value_or(Json(false));
 }
 
 void NoteWindow::_build_ui(const Json* record) {

@@ -49,7 +49,9 @@ public:
 
     QString title_text() const;
     const std::optional<QString>& reminder_text() const { return _reminder_dt; }
-    bool reminder_fired() const { return _reminder_fired; }
+    // Only a stored true counts as fired; any other stored value is carried until a firing or
+    // the dialog sets the flag.
+    bool reminder_fired() const { return _reminder_fired.is_boolean() && _reminder_fired.get<bool>(); }
     // The mode's name; empty when the record held something other than text there.
     QString mode() const;
     // The opacity the window shows.
@@ -136,7 +138,7 @@ private:
     // written back as it was until the user switches the mode.
     Json _mode;
     std::optional<QString> _reminder_dt;
-    bool _reminder_fired = false;
+    Json _reminder_fired = false;
     Json _opacity;
     // Moves on with every change of the free text, from a counter shared by all notes, so
     // that no two windows ever show the same number.

@@ -27,6 +27,10 @@ std::optional<Json> stored(const Json& record, const char* key) {
 }
 
 double window_opacity(const Json& opacity) {
+    // A number too long for 64 bits is still a number, however far outside the range.
+    const std::string digits = long_whole_number_digits(opacity);
+    if (!digits.empty())
+        return digits.front() == '-' ? 0.0 : 1.0;
     if (!opacity.is_number())
         return DEFAULT_OPACITY;
     const double value = opacity.get<double>();

@@ -32,5 +32,5 @@ struct RecordState {
     Json created;
     bool visible = false;
     std::optional<QString> reminder;
-    bool reminder_fired = false;
+    Json reminder_fired;
 };

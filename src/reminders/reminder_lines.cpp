@@ -18,13 +18,8 @@ QString firing_line(const QString& title) {
 }
 
 QString display_title(const QString& title) {
-    qsizetype begin = 0;
-    qsizetype end = title.size();
-    while (begin < end && is_text_white_space(title.at(begin).unicode()))
-        ++begin;
-    while (end > begin && is_text_white_space(title.at(end - 1).unicode()))
-        --end;
-    return begin == end ? QStringLiteral("Untitled") : title.mid(begin, end - begin);
+    const QString trimmed = trimmed_text(title);
+    return trimmed.isEmpty() ? QStringLiteral("Untitled") : trimmed;
 }
 
 QString reminder_message_text(const QString& title) {

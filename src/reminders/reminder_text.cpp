@@ -203,3 +203,13 @@ QString format_now(const QDateTime& whole_seconds, int microsecond) {
 bool is_text_white_space(char32_t c) {
     return (c >= 0x1c && c <= 0x1f) || QChar::isSpace(c);
 }
+
+QString trimmed_text(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && is_text_white_space(text.at(begin).unicode()))
+        ++begin;
+    while (end > begin && is_text_white_space(text.at(end - 1).unicode()))
+        --end;
+    return text.mid(begin, end - begin);
+}

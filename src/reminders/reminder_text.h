@@ -36,3 +36,6 @@ QString format_now(const QDateTime& whole_seconds, int microsecond);
 // White space as the reminder layouts and the titles understand it: Unicode white space and
 // the four information separators U+001C to U+001F.
 bool is_text_white_space(char32_t c);
+
+// `text` without the white space (is_text_white_space) at either end.
+QString trimmed_text(const QString& text);

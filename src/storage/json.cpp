@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 bool counts_as_true(const Json& value) {
@@ -49,6 +50,25 @@ bool written_alike(const Json& a, const Json& b) {
     default:
         return a == b;
     }
+}
+
+namespace {
+// Marks the binary values that hold a long number's digits; no file this program reads has
+// any other binary value.
+constexpr std::uint8_t LONG_NUMBER_SUBTYPE = 'd';
+} // namespace
+
+Json long_whole_number(const std::string& digits) {
+    return Json::binary(Json::binary_t::container_type(digits.begin(), digits.end()), LONG_NUMBER_SUBTYPE);
+}
+
+std::string long_whole_number_digits(const Json& value) {
+    if (!value.is_binary())
+        return {};
+    const Json::binary_t& bytes = value.get_binary();
+    if (!bytes.has_subtype() || bytes.subtype() != LONG_NUMBER_SUBTYPE)
+        return {};
+    return std::string(bytes.begin(), bytes.end());
 }
 
 QString stored_text(const std::string& utf8) {

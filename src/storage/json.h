@@ -18,6 +18,14 @@ bool counts_as_true(const Json& value);
 // the same order. JSON's own equality calls 1 and 1.0 equal, which a file does not.
 bool written_alike(const Json& a, const Json& b);
 
+// A whole number too long for 64 bits, as a file wrote it: the JSON library reads one as a real
+// and would write it back rounded ("1e+20"). It is held as its digits instead, in a value that no
+// reader takes for a number (a hand-edited value that large fits no field anyway), and the
+// files' layout writes those digits back.
+Json long_whole_number(const std::string& digits);
+// The digits of such a number, with its sign; empty for any other value.
+std::string long_whole_number_digits(const Json& value);
+
 // A stored text as the user wrote it. Qt's usual UTF-8 decoding drops a leading U+FEFF as if it
 // marked the byte order, but inside a record it is the text's own first character.
 QString stored_text(const std::string& utf8);

@@ -201,8 +201,12 @@ void append_value(QByteArray& out, const Json& value, TextForm form, int depth) 
     case Json::value_t::number_float:
         out += real_text(value.get<Json::number_float_t>());
         return;
+    case Json::value_t::binary: {
+        const std::string digits = long_whole_number_digits(value);
+        out += digits.empty() ? QByteArray("null") : QByteArray::fromStdString(digits);
+        return;
+    }
     case Json::value_t::null:
-    case Json::value_t::binary:
     case Json::value_t::discarded:
         out += "null";
         return;

@@ -13,7 +13,8 @@ enum class TextForm {
 
 // The exact bytes of `value` as the program's files hold it: two-space indentation, one
 // element or member per line, ": " between key and value, "[]" and "{}" for empty containers,
-// reals in their shortest round-trip form with ".0" for whole values, no final line break.
+// reals in their shortest round-trip form with ".0" for whole values, whole numbers too long for
+// 64 bits (long_whole_number) in the digits they were read with, no final line break.
 // Text that is not valid UTF-8 is written with U+FFFD in place of each bad byte; NaN and the
 // infinities, which JSON cannot hold, are written as null.
 QByteArray json_layout(const Json& value, TextForm form);

@@ -18,7 +18,7 @@ Json Storage::load_notes() const {
     if (std::optional<Json> newer = _bring_back_unsaved_notes())
         return std::move(*newer);
     const QString path = _current_path(NOTES_FILE);
-    JsonRead read = read_json_file(path);
+    JsonRead read = read_json_file(path, LoneSurrogates::replaced);
     if (read.outcome == JsonRead::Outcome::Missing)
         return Json::array();
     if (read.outcome == JsonRead::Outcome::Parsed && !read.value.is_array()) {
@@ -31,7 +31,7 @@ Json Storage::load_notes() const {
         _keep_unread(NOTES_FILE, path, read);
         return Json::array();
     }
-    _keep_before_leaving_out(path, read.value);
+    _keep_before_leaving_out(path, read);
     return std::move(read.value);
 }
 

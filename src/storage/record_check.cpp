@@ -38,7 +38,7 @@ const Field RECORD_FIELDS[] = {
     {"created", Kind::Any},
     {"visible", Kind::Flag},
     {"reminder", Kind::TextOrNull},
-    {"reminder_fired", Kind::Flag},
+    {"reminder_fired", Kind::Any},
 };
 
 const Field ROW_FIELDS[] = {{"text", Kind::Text}, {"checked", Kind::Flag}};

@@ -83,7 +83,8 @@ struct LeftOut {
     QString reason;
 };
 
-LeftOut left_out_of(const Json& records) {
+LeftOut left_out_of(const JsonRead& read) {
+    const Json& records = read.value;
     const auto not_a_record = [](const Json& record) { return !record.is_object(); };
     if (std::any_of(records.begin(), records.end(), not_a_record))
         return {QString(),
@@ -96,13 +97,17 @@ LeftOut left_out_of(const Json& records) {
                         .arg(index + 1)
                         .arg(part)};
     }
+    if (read.halves_replaced)
+        return {
+            QStringLiteral("broken characters"),
+            QStringLiteral("holds text escapes of half a character, which the next save writes as U+FFFD")};
     return {};
 }
 
 } // namespace
 
-void Storage::_keep_before_leaving_out(const QString& path, const Json& records) const {
-    const LeftOut left_out = left_out_of(records);
+void Storage::_keep_before_leaving_out(const QString& path, const JsonRead& read) const {
+    const LeftOut left_out = left_out_of(read);
     if (left_out.reason.isEmpty())
         return;
     const QString copy = keep_copy(path, left_out.reason);

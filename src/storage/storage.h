@@ -111,7 +111,9 @@ private:
     // folders of its own in the runtime and temporary folders that exist.
     QStringList _unsaved_folders() const;
     void _keep_unread(const QString& name, const QString& path, const JsonRead& read) const;
-    void _keep_before_leaving_out(const QString& path, const Json& records) const;
+    // Keeps a copy of the notes file at `path` when the next save cannot write back all that
+    // `read` took from it.
+    void _keep_before_leaving_out(const QString& path, const JsonRead& read) const;
     void _leave_in_place(const QString& name, const QString& path) const;
     // Keeps the notes file as it stands as the day's backup, unless the day has one already.
     void _keep_day_start(const QString& notes_path) const;

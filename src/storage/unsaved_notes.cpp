@@ -150,7 +150,7 @@ QString Storage::keep_unsaved_notes(const QByteArray& bytes) const {
 
 std::optional<Json> Storage::_bring_back_unsaved_notes() const {
     for (const Unsaved& unsaved : newer_unsaved_files(_path(NOTES_FILE), _unsaved_folders())) {
-        JsonRead read = read_json_file(unsaved.path);
+        JsonRead read = read_json_file(unsaved.path, LoneSurrogates::replaced);
         if (read.outcome == JsonRead::Outcome::Parsed && !read.value.is_array()) {
             read.outcome = JsonRead::Outcome::Unreadable;
             read.problem = QStringLiteral("it does not hold a JSON array");
@@ -161,7 +161,7 @@ std::optional<Json> Storage::_bring_back_unsaved_notes() const {
             continue;
         }
         _start_from(unsaved.path);
-        _keep_before_leaving_out(unsaved.path, read.value);
+        _keep_before_leaving_out(unsaved.path, read);
         return std::move(read.value);
     }
     return std::nullopt;

@@ -269,7 +269,9 @@ void TestAccessibleNames::note_header_names_follow_its_state() {
     QCOMPARE(accessible_name(note->_add_btn), QStringLiteral("Add checklist item"));
 
     answer_dialogs(QDialog::Accepted, [](QDialog& dialog) {
-        dialog.findChild<QDateTimeEdit*>("dt_edit")->setDateTime(QDateTime(QDate(2099, 3, 5), QTime(14, 7)));
+        auto* editor = dialog.findChild<QDateTimeEdit*>("dt_edit");
+        editor->setDate(QDate(2099, 3, 5));
+        editor->setTime(QTime(14, 7));
         dialog.findChild<QPushButton*>("btn_set")->click();
     });
     QTest::mouseClick(note->_bell_btn, Qt::LeftButton);

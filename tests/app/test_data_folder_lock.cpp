@@ -180,9 +180,10 @@ void TestDataFolderLock::lock_of_a_killed_process_is_taken_over() {
     DataFolderLock next(folder.path());
     StdoutCapture capture;
     const DataFolderLock::Outcome outcome = next.acquire(50124);
+    const QStringList lines = capture.diagnostic_lines();
 
     QCOMPARE(outcome, DataFolderLock::Outcome::taken);
-    QCOMPARE(capture.diagnostic_lines(), QStringList());
+    QCOMPARE(lines, QStringList());
     QCOMPARE(read_file(in_folder(folder, DataFolderLock::PORT_FILE)),
              record_of(50124, QCoreApplication::applicationPid()));
 }
@@ -196,10 +197,11 @@ void TestDataFolderLock::held_folder_raises_its_holder_and_ends_the_start() {
     DataFolderLock second(folder.path());
     StdoutCapture capture;
     const bool go_on = claim_data_folder(second, free_port());
+    const QStringList lines = capture.diagnostic_lines();
 
     QVERIFY(!go_on);
     QCOMPARE(holder_port.next_message(WAIT_MS), QByteArrayLiteral("WISPEN_RAISE"));
-    QCOMPARE(capture.diagnostic_lines(), QStringList());
+    QCOMPARE(lines, QStringList());
     QVERIFY(holder.holds_lock());
 }
 
@@ -238,10 +240,11 @@ void TestDataFolderLock::untrusted_port_record_is_ignored() {
     DataFolderLock second(folder.path());
     StdoutCapture capture;
     const bool go_on = claim_data_folder(second, free_port());
+    const QStringList lines = capture.diagnostic_lines();
 
     QVERIFY(!go_on);
     QCOMPARE(second.holder_port(), 0);
-    QCOMPARE(capture.diagnostic_lines(), QStringList());
+    QCOMPARE(lines, QStringList());
     // A record this start cannot trust is not acted on, even when it names a listening port.
     QCOMPARE(holder_port.next_message(0), QByteArray());
 }
@@ -367,9 +370,10 @@ void TestDataFolderLock::second_start_raises_only_the_copy_of_its_folder() {
     DataFolderLock second_folder_lock(folder.path());
     StdoutCapture capture;
     const bool go_on = claim_instance(second_lock, second_folder_lock);
+    const QStringList lines = capture.diagnostic_lines();
 
     QVERIFY(!go_on);
-    QCOMPARE(capture.diagnostic_lines(), QStringList());
+    QCOMPARE(lines, QStringList());
     QVERIFY(!second_lock.holds_lock());
     QTRY_COMPARE_WITH_TIMEOUT(copy.raises(), 1, WAIT_MS);
     QVERIFY(copy.served_all_before());

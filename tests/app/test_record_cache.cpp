@@ -213,16 +213,26 @@ void TestRecordCache::edits_after_a_save_reach_the_file() {
         app.show_all();
     } else if (edit == "set a reminder") {
         set_modal_runner([](QDialog& dialog) {
-            dialog.findChild<QDateTimeEdit*>(QStringLiteral("dt_edit"))
-                ->setDateTime(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+            auto* editor = dialog.findChild<QDateTimeEdit*>(QStringLiteral("dt_edit"));
+            editor->setDate(QDate(2031, 5, 6));
+            editor->setTime(QTime(7, 8, 9));
             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btn_set")), Qt::LeftButton);
             return dialog.result();
         });
         QTest::mouseClick(note->_bell_btn, Qt::LeftButton);
         QCOMPARE(note->reminder_text(), std::optional<QString>(QStringLiteral("2031-05-06T07:08:09")));
     } else if (edit == "the reminder fires") {
+        // The program saves two seconds after the firing, once the shakes have put the note back
+        // where it was: only the fired flag then tells the saving that the record changed.
+        const QPoint place = note->pos();
         app._check_reminders(LocalMoment{QDateTime(QDate(2030, 1, 2), QTime(9, 31)), 0});
         QVERIFY(note->reminder_fired());
+        // Due after the third shake, which starts 1000 ms after the firing: timers run in the
+        // order they are due, so once this one has run, every step of every shake has too.
+        bool past_the_shakes = false;
+        QTimer::singleShot(1500, [&past_the_shakes] { past_the_shakes = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(past_the_shakes, 10000);
+        QCOMPARE(note->pos(), place);
     } else if (edit == "move while hidden") {
         hidden->move(hidden->pos() + QPoint(17, 19));
     } else if (edit == "resize while hidden") {

@@ -17,7 +17,7 @@ struct Message {
 
 const QDateTime DUE(QDate(2030, 5, 1), QTime(12, 0, 0));
 
-Json reminder_record(const char* id, const char* title, const Json& reminder, bool fired = false,
+Json reminder_record(const char* id, const char* title, const Json& reminder, const Json& fired = false,
                      bool visible = true) {
     return Json{{"id", id},
                 {"title", title},
@@ -62,6 +62,8 @@ private slots:
     void moment_the_clock_skips_fires_once_it_has_passed_data();
     void moment_the_clock_skips_fires_once_it_has_passed();
     void fired_note_never_fires_again_also_after_reload();
+    void a_fired_flag_other_than_true_is_carried_until_firing_data();
+    void a_fired_flag_other_than_true_is_carried_until_firing();
     void due_notes_fire_in_list_order();
     void hidden_due_note_is_shown();
     void unreadable_text_is_reported_every_scan_and_never_fires();
@@ -142,6 +144,35 @@ void TestReminderScan::moment_the_clock_skips_fires_once_it_has_passed() {
              qPrintable(lines.first()));
     QCOMPARE(app.notes.first()->reminder_fired(), fires);
     QCOMPARE(recorder.messages.size(), fires ? 1 : 0);
+}
+
+void TestReminderScan::a_fired_flag_other_than_true_is_carried_until_firing_data() {
+    QTest::addColumn<Json>("stored");
+    QTest::newRow("null") << Json(nullptr);
+    QTest::newRow("zero") << Json(0);
+    QTest::newRow("one") << Json(1);
+    QTest::newRow("the text true") << Json("true");
+    QTest::newRow("a list") << Json::array({true});
+}
+
+// A hand-edited flag is no reason to change the file; only `true` means the reminder fired.
+void TestReminderScan::a_fired_flag_other_than_true_is_carried_until_firing() {
+    QFETCH(Json, stored);
+    AppDataDir data;
+    QVERIFY(write_json(data.notes_file(),
+                       Json::array({reminder_record("a", "Odd flag", "2030-05-01T12:00:00", stored)})));
+    WispenApp app;
+    Recorder recorder(app);
+
+    app._check_reminders(moment(DUE.addSecs(-1)));
+    app._do_save();
+    QCOMPARE(read_json(data.notes_file())[0]["reminder_fired"].dump(), stored.dump());
+    QCOMPARE(QDir(data.data_dir()).entryList({QStringLiteral("*unreadable*")}, QDir::Files), QStringList());
+
+    app._check_reminders(moment(DUE));
+    app._do_save();
+    QCOMPARE(recorder.messages.size(), 1);
+    QCOMPARE(read_json(data.notes_file())[0]["reminder_fired"], Json(true));
 }
 
 void TestReminderScan::fired_note_never_fires_again_also_after_reload() {

@@ -256,6 +256,10 @@ void TestSettingsDialog::last_saved_text_data() {
         QTest::newRow("impossible day" + where) << german << with("2024-02-30T10:00:00") << "Unknown";
         QTest::newRow("hour 24" + where) << german << with("2024-03-05T24:00:00") << "Unknown";
         QTest::newRow("trailing text" + where) << german << with("2024-03-05T14:07:09 later") << "Unknown";
+        QTest::newRow("final line break" + where) << german << with("2024-03-05T14:07:09\n") << "Unknown";
+        QTest::newRow("date and a final line break" + where) << german << with("2024-03-05\n") << "Unknown";
+        QTest::newRow("offset and a final line break" + where)
+            << german << with("2024-05-20T08:30:00+05:00\n") << "Unknown";
         QTest::newRow("date alone" + where) << german << with("2024-03-05") << "March 05, 2024 at 12:00 AM";
         QTest::newRow("fraction" + where)
             << german << with("2024-03-05T14:07:09.123456") << "March 05, 2024 at 02:07 PM";

@@ -406,6 +406,13 @@ void TestNoteContent::copy_to_clipboard_data() {
                                            << "Only\n\n";
     QTest::newRow("nothing at all") << R"({"title":"   "})"
                                     << "";
+    QTest::newRow("information separators are trimmed")
+        << R"({"title":"\u001cEinkauf \u001f","content":"\u001e\u3000牛乳\u001d\u00a0"})"
+        << "Einkauf\n\n牛乳";
+    QTest::newRow("separators inside are kept") << R"({"title":"a\u001fb","content":"c\u001cd"})"
+                                                << "a\u001fb\n\nc\u001cd";
+    QTest::newRow("a title of separators alone") << R"({"title":"\u001c\u001d","content":"x"})"
+                                                 << "x";
     QTest::newRow("text mode ignores rows") << R"({"content":"body","checklist":[{"text":"row"}]})"
                                             << "body";
     QTest::newRow("checklist mode ignores text")

@@ -152,8 +152,9 @@ void TestNoteReminder::setting_a_reminder() {
     QDialog* seen = nullptr;
     set_modal_runner([&](QDialog& dialog) {
         seen = &dialog;
-        dialog.findChild<QDateTimeEdit*>(QStringLiteral("dt_edit"))
-            ->setDateTime(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+        auto* editor = dialog.findChild<QDateTimeEdit*>(QStringLiteral("dt_edit"));
+        editor->setDate(QDate(2031, 5, 6));
+        editor->setTime(QTime(7, 8, 9));
         dialog.findChild<QPushButton*>(QStringLiteral("btn_set"))->click();
         return dialog.result();
     });
@@ -217,7 +218,8 @@ void TestNoteReminder::dialog_starts_from_the_current_reminder() {
     QDateTime start;
     QWidget* parent = nullptr;
     set_modal_runner([&](QDialog& dialog) {
-        start = dialog.findChild<QDateTimeEdit*>(QStringLiteral("dt_edit"))->dateTime();
+        const auto* editor = dialog.findChild<QDateTimeEdit*>(QStringLiteral("dt_edit"));
+        start = QDateTime(editor->date(), editor->time());
         parent = dialog.parentWidget();
         dialog.reject();
         return dialog.result();

@@ -177,9 +177,13 @@ void TestNoteWindow::record_fields_are_read_data() {
     QTest::newRow("reminder not text") << R"({"reminder":20300102,"reminder_fired":false})"
                                        << "reminder"
                                        << "null";
+    // Carried as it was until a firing or the dialog sets it; only true counts as fired.
     QTest::newRow("fired flag not boolean") << R"({"reminder":"2030-01-02T09:30:00","reminder_fired":"yes"})"
                                             << "reminder_fired"
-                                            << "false";
+                                            << "\"yes\"";
+    QTest::newRow("fired flag null") << R"({"reminder":"2030-01-02T09:30:00","reminder_fired":null})"
+                                     << "reminder_fired"
+                                     << "null";
     QTest::newRow("a position beyond any desktop is pulled in") << R"({"x":2147483624,"w":16384})"
                                                                 << "x"
                                                                 << "16777216";

@@ -157,7 +157,7 @@ void TestHandEditedFiles::note_field_of_wrong_type_keeps_the_rest() {
     }
     QVERIFY(is_rrggbb(QString::fromStdString(exported["color"].get<std::string>())));
     // These the note only carries, so whatever the file held goes back to it as it was.
-    for (const char* carried : {"id", "created", "opacity", "mode"}) {
+    for (const char* carried : {"id", "created", "opacity", "mode", "reminder_fired"}) {
         if (key == QLatin1String(carried))
             QCOMPARE(QString::fromStdString(exported[carried].dump()),
                      QString::fromStdString(wrong_value(value).dump()));

@@ -1,5 +1,6 @@
 #include "file_helpers.h"
 
+#include "storage/json_layout.h"
 #include "storage/json_reading.h"
 
 #include <QTemporaryDir>
@@ -13,6 +14,10 @@ private slots:
     void documents();
     void refused_bytes_data();
     void refused_bytes();
+    void long_whole_numbers_are_written_back_as_read_data();
+    void long_whole_numbers_are_written_back_as_read();
+    void lone_surrogate_halves_read_as_replacement_data();
+    void lone_surrogate_halves_read_as_replacement();
     void missing_file_is_not_unreadable();
     void folder_is_unreadable();
     void file_is_read_whole();
@@ -70,6 +75,62 @@ void TestJsonReading::refused_bytes() {
 
     QCOMPARE(read.outcome, JsonRead::Outcome::Unreadable);
     QVERIFY2(read.problem.startsWith(problem_start), qPrintable(read.problem));
+}
+
+void TestJsonReading::long_whole_numbers_are_written_back_as_read_data() {
+    QTest::addColumn<QByteArray>("number");
+    QTest::newRow("largest 64-bit whole number") << QByteArray("18446744073709551615");
+    QTest::newRow("one beyond 64 bits") << QByteArray("18446744073709551616");
+    QTest::newRow("a hundred quintillion") << QByteArray("100000000000000000000");
+    QTest::newRow("more digits than a double holds") << QByteArray("123456789012345678901234567890");
+    QTest::newRow("smallest 64-bit whole number") << QByteArray("-9223372036854775808");
+    QTest::newRow("one below 64 bits") << QByteArray("-9223372036854775809");
+    QTest::newRow("negative and long") << QByteArray("-100000000000000000001");
+}
+
+void TestJsonReading::long_whole_numbers_are_written_back_as_read() {
+    QFETCH(QByteArray, number);
+    const QByteArray file = "{\n  \"opacity\": " + number + ",\n  \"later\": [\n    " + number + "\n  ]\n}";
+
+    const JsonRead read = parse_json_document(file);
+
+    QCOMPARE(read.outcome, JsonRead::Outcome::Parsed);
+    QCOMPARE(json_layout(read.value, TextForm::AsciiOnly), file);
+    QCOMPARE(json_layout(read.value, TextForm::Utf8), file);
+}
+
+void TestJsonReading::lone_surrogate_halves_read_as_replacement_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("compact");
+    QTest::addColumn<bool>("replaced");
+    const QByteArray fffd = "\xef\xbf\xbd";
+    QTest::newRow("high half alone") << QByteArray(R"(["a\ud800b"])") << "[\"a" + fffd + "b\"]" << true;
+    QTest::newRow("low half alone") << QByteArray(R"(["\uDC00"])") << "[\"" + fffd + "\"]" << true;
+    QTest::newRow("high half before a letter escape")
+        << QByteArray(R"(["\ud83d\u0041"])") << "[\"" + fffd + "A\"]" << true;
+    QTest::newRow("two high halves") << QByteArray(R"(["\ud83d\ud83d\ude00"])")
+                                     << "[\"" + fffd + "\xf0\x9f\x98\x80\"]" << true;
+    QTest::newRow("in a key") << QByteArray(R"({"\udfff": 1})") << "{\"" + fffd + "\":1}" << true;
+    QTest::newRow("a whole pair") << QByteArray(R"(["\ud83d\ude00"])") << QByteArray("[\"\xf0\x9f\x98\x80\"]")
+                                  << false;
+    QTest::newRow("an escaped backslash before u")
+        << QByteArray(R"(["\\ud800"])") << QByteArray(R"(["\\ud800"])") << false;
+    QTest::newRow("an escaped quote before it")
+        << QByteArray("[\"\\\"\", \"\\ud800\"]") << "[\"\\\"\",\"" + fffd + "\"]" << true;
+}
+
+void TestJsonReading::lone_surrogate_halves_read_as_replacement() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, compact);
+    QFETCH(bool, replaced);
+
+    const JsonRead read = parse_json_document(bytes, LoneSurrogates::replaced);
+    const JsonRead strict = parse_json_document(bytes);
+
+    QCOMPARE(read.outcome, JsonRead::Outcome::Parsed);
+    QCOMPARE(QByteArray::fromStdString(read.value.dump()), compact);
+    QCOMPARE(read.halves_replaced, replaced);
+    QCOMPARE(strict.outcome, replaced ? JsonRead::Outcome::Unreadable : JsonRead::Outcome::Parsed);
 }
 
 void TestJsonReading::missing_file_is_not_unreadable() {

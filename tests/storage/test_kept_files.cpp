@@ -3,6 +3,7 @@
 #include "support/file_faults.h"
 #include "support/stdout_capture.h"
 
+#include "storage/json_reading.h"
 #include "storage/storage.h"
 
 #include <QRegularExpression>
@@ -57,6 +58,8 @@ private slots:
     void file_whose_copy_fails_is_left_alone();
     void parts_of_notes_left_out_are_kept_once_data();
     void parts_of_notes_left_out_are_kept_once();
+    void half_characters_read_as_replacement_data();
+    void half_characters_read_as_replacement();
     void writers_report_what_could_not_be_written_data();
     void writers_report_what_could_not_be_written();
 };
@@ -202,12 +205,20 @@ void TestKeptFiles::parts_of_notes_left_out_are_kept_once_data() {
     row("a reminder that is a number", R"({"reminder": 1700000000})",
         R"(note 2: "reminder" is neither text nor null)");
     row("shown as a number", R"({"visible": 1})", R"(note 2: "visible" is neither true nor false)");
+    row("a half character in the title", R"({"title": "Einkauf \ud83d"})",
+        "holds text escapes of half a character, which the next save writes as U+FFFD");
+    row("a half character in a checklist row", R"({"checklist": [{"text": "\udc00milk", "checked": false}]})",
+        "holds text escapes of half a character, which the next save writes as U+FFFD");
     // What a note carries back as it was: nothing to keep.
     row("a whole record", R"({"id": null, "x": 1.5, "color": "#AABBCC", "opacity": "half", "title": " ",
         "content": "a b", "mode": "weird", "checklist": [{"text": "", "checked": true}, {}],
         "created": 7, "visible": false, "reminder": null, "reminder_fired": true})",
         "");
     row("an empty record", "{}", "");
+    row("fired flag that is null", R"({"reminder": "2031-01-02T03:04:05", "reminder_fired": null})", "");
+    row("fired flag that is a number", R"({"reminder_fired": 1})", "");
+    row("fired flag in words", R"({"reminder_fired": "yes"})", "");
+    row("a whole character by its two halves", R"({"title": "\ud83d\ude00"})", "");
     row("an empty colour", R"({"color": ""})", "");
 }
 
@@ -227,7 +238,7 @@ void TestKeptFiles::parts_of_notes_left_out_are_kept_once() {
     second_run.load_notes();
     const QStringList lines = capture.lines();
 
-    QVERIFY(notes == Json::parse(content.toStdString()));
+    QVERIFY(notes == parse_json_document(content, LoneSurrogates::replaced).value);
     const QStringList copies =
         named(sandbox.data_folder(), Storage::NOTES_FILE, QStringLiteral("unreadable"));
     const QList<KeptFile> kept = first_run.take_kept_files();
@@ -247,6 +258,50 @@ void TestKeptFiles::parts_of_notes_left_out_are_kept_once() {
     QCOMPARE(kept.size(), 1);
     QVERIFY(kept.first().partly_used);
     QCOMPARE(kept.first().kept_as, sandbox.data_file(copies.first()));
+}
+
+void TestKeptFiles::half_characters_read_as_replacement_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Json>("notes");
+    const std::string fffd = "\xef\xbf\xbd";
+    QTest::newRow("in a title") << QByteArray(R"([{"title": "Arzt \ud800"}, {"title": "b"}])")
+                                << Json::array({Json{{"title", "Arzt " + fffd}}, Json{{"title", "b"}}});
+    QTest::newRow("in the text of the second note")
+        << QByteArray(R"([{"title": "a"}, {"title": "b", "content": "x\uDFFFy\ud83d\ude00"}])")
+        << Json::array(
+               {Json{{"title", "a"}}, Json{{"title", "b"}, {"content", "x" + fffd + "y\xf0\x9f\x98\x80"}}});
+}
+
+// JSON admits an escape of half a character; the notes around it are read, and the file as it
+// was is kept before the first save writes U+FFFD in its place.
+void TestKeptFiles::half_characters_read_as_replacement() {
+    QFETCH(QByteArray, content);
+    QFETCH(Json, notes);
+    Sandbox sandbox;
+    const Storage first_run;
+    const QString path = sandbox.data_file(Storage::NOTES_FILE);
+    QVERIFY(write_bytes(path, content));
+
+    StdoutCapture capture(sandbox.capture_file());
+    const Json read = first_run.load_notes();
+    QCOMPARE(first_run.save_notes(read), QString());
+    const Storage second_run;
+    const Json read_again = second_run.load_notes();
+    const QStringList lines = capture.lines();
+
+    QVERIFY2(read == notes, read.dump().c_str());
+    QVERIFY(read_again == notes);
+    const QStringList copies =
+        named(sandbox.data_folder(), Storage::NOTES_FILE, QStringLiteral("unreadable"));
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(read_bytes(sandbox.data_file(copies.first())), content);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral("half a character")), qPrintable(lines.first()));
+    const QList<KeptFile> kept = first_run.take_kept_files();
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(kept.first().partly_used);
+    QCOMPARE(kept.first().left_out, QStringLiteral("broken characters"));
+    QVERIFY(second_run.take_kept_files().isEmpty());
 }
 
 void TestKeptFiles::writers_report_what_could_not_be_written_data() {

@@ -35,7 +35,6 @@ inline void add_unreadable_file_rows(const QString& file) {
     QTest::newRow("invalid UTF-8 inside a string") << open + "a\xff\xfe" + close;
     QTest::newRow("overlong UTF-8") << open + "\xc0\xaf" + close;
     QTest::newRow("not UTF-8 outside strings") << QByteArray(notes ? "[\xff]" : "{\xff}");
-    QTest::newRow("lone surrogate escape") << open + "\\ud800" + close;
     QTest::newRow("byte-order mark") << "\xef\xbb\xbf" + whole;
     QTest::newRow("comment") << whole + " // mine";
     QTest::newRow("trailing text") << whole + " x";
@@ -50,6 +49,9 @@ inline void add_unreadable_file_rows(const QString& file) {
         QTest::newRow("true") << QByteArray("true");
         QTest::newRow("null") << QByteArray("null");
     } else {
+        // The notes file reads it as U+FFFD and keeps a copy; the settings file, read afresh
+        // at every look, has no copy to keep.
+        QTest::newRow("lone surrogate escape") << open + "\\ud800" + close;
         QTest::newRow("array") << QByteArray(R"([{"sync_interval": 60}])");
         QTest::newRow("string") << QByteArray(R"("settings")");
         QTest::newRow("null") << QByteArray("null");
