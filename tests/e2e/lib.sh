@@ -212,11 +212,6 @@ e2e_balloon_shown() {
   return 1
 }
 
-# How many notifications the notification service has received.
-e2e_balloon_count() {
-  "$DESKTOP_BUS_TRAY" balloons "$DESKTOP_TRAY_RECORD" | wc -l
-}
-
 # Waits for the program to end and keeps its exit status in E2E_STATUS.
 e2e_wait_exit() {
   local pid=$1 seconds=${2:-10}
