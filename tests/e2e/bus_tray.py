@@ -2,9 +2,10 @@
 """The tray of a desktop that hosts icons over D-Bus, for the end-to-end tests, and the clicks a
 user makes on it.
 
-  bus_tray.py serve RECORD [--no-notifications]
+  bus_tray.py serve RECORD [--no-notifications] [--no-host]
       On the session bus: a status-notifier watcher (org.kde.StatusNotifierWatcher) with one host
-      registered, and a notification service (org.freedesktop.Notifications) unless left out.
+      registered (none with --no-host), and a notification service
+      (org.freedesktop.Notifications) unless left out.
       Each registered icon and each notification received is written to RECORD as one JSON line;
       the first line, {"kind": "ready"}, says that everything is on the bus. Ends on SIGTERM.
   bus_tray.py icon                the icon the watcher has, when it has exactly one
@@ -186,7 +187,7 @@ class Notifications(dbus.service.Object):
         pass
 
 
-def serve(record_path, notifications):
+def serve(record_path, notifications, host):
     from gi.repository import GLib
 
     DBusGMainLoop(set_as_default=True)
@@ -195,9 +196,11 @@ def serve(record_path, notifications):
     keep = [Watcher(bus, record)]
     watcher_name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
     # The host is this same process, as in a panel that is its own watcher.
-    host_name = dbus.service.BusName("org.kde.StatusNotifierHost-%d" % os.getpid(), bus)
-    keep[0].RegisterStatusNotifierHost(host_name.get_name(), sender=bus.get_unique_name())
-    names = [watcher_name, host_name]
+    names = [watcher_name]
+    if host:
+        host_name = dbus.service.BusName("org.kde.StatusNotifierHost-%d" % os.getpid(), bus)
+        keep[0].RegisterStatusNotifierHost(host_name.get_name(), sender=bus.get_unique_name())
+        names.append(host_name)
     if notifications:
         keep.append(Notifications(bus, record))
         names.append(dbus.service.BusName(NOTIFICATIONS, bus, do_not_queue=True))
@@ -245,7 +248,7 @@ def notifications_in(record_path):
 
 def main(argv):
     if len(argv) >= 2 and argv[0] == "serve":
-        serve(argv[1], "--no-notifications" not in argv[2:])
+        serve(argv[1], "--no-notifications" not in argv[2:], "--no-host" not in argv[2:])
         return 0
     if len(argv) == 4 and argv[0] == "balloon":
         wanted = {"title": argv[2], "text": argv[3]}
