@@ -401,8 +401,9 @@ const QString WATCHER_INTERFACE = QStringLiteral("org.kde.StatusNotifierWatcher"
 constexpr int WATCHER_REPLY_MS = 2000;
 
 QDBusMessage host_registered_question() {
-    QDBusMessage question = QDBusMessage::createMethodCall(
-        WATCHER_SERVICE, WATCHER_PATH, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    QDBusMessage question = QDBusMessage::createMethodCall(WATCHER_SERVICE, WATCHER_PATH,
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("Get"));
     question << WATCHER_INTERFACE << QStringLiteral("IsStatusNotifierHostRegistered");
     return question;
 }
@@ -427,11 +428,12 @@ public:
         if (!_bus.isConnected())
             return;
         kind = kind_from_answer(_bus.call(host_registered_question(), QDBus::Block, WATCHER_REPLY_MS));
-        auto* watcher = new QDBusServiceWatcher(WATCHER_SERVICE, _bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        auto* watcher =
+            new QDBusServiceWatcher(WATCHER_SERVICE, _bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayKindFollower::ask_again);
         for (const char* host_signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
-            _bus.connect(WATCHER_SERVICE, WATCHER_PATH, WATCHER_INTERFACE, QString::fromLatin1(host_signal), this,
-                         SLOT(ask_again()));
+            _bus.connect(WATCHER_SERVICE, WATCHER_PATH, WATCHER_INTERFACE, QString::fromLatin1(host_signal),
+                         this, SLOT(ask_again()));
     }
 
     TrayKind kind = TrayKind::classic;
@@ -440,7 +442,8 @@ private slots:
     // Asked without waiting: the program goes on while a watcher that has just appeared settles.
     void ask_again() {
         const int question = ++_questions;
-        auto* pending = new QDBusPendingCallWatcher(_bus.asyncCall(host_registered_question(), WATCHER_REPLY_MS), this);
+        auto* pending =
+            new QDBusPendingCallWatcher(_bus.asyncCall(host_registered_question(), WATCHER_REPLY_MS), this);
         connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, question] {
             pending->deleteLater();
             // An answer overtaken by a later question no longer tells how things are.

@@ -1,8 +1,8 @@
-#include "main_window/main_window.h"
 #include "app/wispen_app.h"
 #include "app_test_support.h"
 #include "dialogs/new_note_dialog.h"
 #include "dialogs/settings_dialog.h"
+#include "main_window/main_window.h"
 #include "note_window/note_window.h"
 #include "support/raise_probe.h"
 #include "support/typing.h"
@@ -107,7 +107,8 @@ void TestTray::activation_data() {
     QTest::newRow("bus tray, activation, closed") << dbus << int(QSystemTrayIcon::Trigger) << true << true;
     QTest::newRow("bus tray, activation, behind") << dbus << int(QSystemTrayIcon::Trigger) << false << true;
     QTest::newRow("bus tray, context click") << dbus << int(QSystemTrayIcon::Context) << true << false;
-    QTest::newRow("bus tray, secondary activation") << dbus << int(QSystemTrayIcon::MiddleClick) << true << false;
+    QTest::newRow("bus tray, secondary activation")
+        << dbus << int(QSystemTrayIcon::MiddleClick) << true << false;
 }
 
 void TestTray::activation() {

@@ -29,7 +29,11 @@ main_is_active() {
 }
 
 kept_name() {
-  ls "$DATA" | grep -m1 '^notes\.json\.unreadable-'
+  local kept
+  for kept in "$DATA"/notes.json.unreadable-*; do
+    [ -e "$kept" ] && { basename "$kept"; return 0; }
+  done
+  return 1
 }
 
 if [ "$DESKTOP_KIND" = dbus ]; then
