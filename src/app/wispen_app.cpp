@@ -3,11 +3,11 @@
 #include "app/app_icon.h"
 #include "app/display_platform.h"
 #include "app/kept_file_notice.h"
+#include "main_window/main_window.h"
 #include "app/note_record_values.h"
 #include "dialogs/modal.h"
 #include "dialogs/new_note_dialog.h"
 #include "dialogs/theme.h"
-#include "main_window/main_window.h"
 #include "note_window/note_colours.h"
 #include "note_window/note_window.h"
 #include "platform/platform.h"
@@ -309,9 +309,9 @@ void WispenApp::_create_notes_from(const Json& records, const QString& source) {
         // Anything but an object cannot describe a note. Skipping it loses nothing that could
         // be shown, and the notes after it still load.
         if (!_create_note_from_record(record))
-            write_diagnostic(
-                QStringLiteral("App"),
-                QStringLiteral("Skipped %1 note %2: not a note record").arg(source).arg(position));
+            write_diagnostic(QStringLiteral("App"), QStringLiteral("Skipped %1 note %2: not a note record")
+                                                        .arg(source)
+                                                        .arg(position));
     }
     _loading_notes = false;
     main_win->refresh_note_list(notes);

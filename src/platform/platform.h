@@ -61,9 +61,8 @@ public:
 
     TrayKind kind() const;
 
-    struct State;
-
 private:
+    struct State;
     std::unique_ptr<State> _state;
 };
 
