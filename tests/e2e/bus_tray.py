@@ -10,7 +10,6 @@ user makes on it.
       the first line, {"kind": "ready"}, says that everything is on the bus. Ends on SIGTERM.
   bus_tray.py icon                the icon the watcher has, when it has exactly one
   bus_tray.py activate            the host's primary click on the icon (Activate)
-  bus_tray.py context             the host's context click on the icon (ContextMenu)
   bus_tray.py menu                the icon's menu entries as the host reads them
                                   (com.canonical.dbusmenu), one a line, "---" for a separator
   bus_tray.py click TEXT          clicks the menu entry that reads TEXT, as the host does
@@ -265,9 +264,6 @@ def main(argv):
         return 0
     if argv == ["activate"]:
         the_item(bus)[0].Activate(0, 0, dbus_interface=ITEM)
-        return 0
-    if argv == ["context"]:
-        the_item(bus)[0].ContextMenu(0, 0, dbus_interface=ITEM)
         return 0
     if argv == ["menu"]:
         for _, label in menu_entries(bus)[1]:
