@@ -33,6 +33,9 @@ test_packages=(
   # The screen-reader test: the accessibility bus, and reading the program through it as a
   # screen reader does.
   dbus-daemon at-spi2-core python3-pyatspi
+  # The desktop whose tray is hosted over the session bus: the tray host and the notification
+  # service that tests/e2e/bus_tray.py plays there.
+  python3-dbus python3-gi
 )
 bench_packages=(
   xpad

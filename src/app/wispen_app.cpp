@@ -142,11 +142,19 @@ void WispenApp::_build_tray() {
     tray_message = [this](const QString& title, const QString& text, int duration_ms) {
         tray->showMessage(title, text, QSystemTrayIcon::Information, duration_ms);
     };
+    _tray_kind_watch =
+        std::make_unique<platform::TrayKindWatch>([this](platform::TrayKind kind) { tray_kind = kind; });
+    tray_kind = _tray_kind_watch->kind();
     tray->show();
 }
 
 void WispenApp::_tray_activated(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick)
+    // A single click in a classic tray is too easily made on the way to something else; a tray
+    // on the session bus knows no double click, and its host sends the user's deliberate click
+    // as the icon's activation.
+    const bool opens = reason == QSystemTrayIcon::DoubleClick ||
+                       (reason == QSystemTrayIcon::Trigger && tray_kind == platform::TrayKind::dbus);
+    if (opens)
         _show_main();
 }
 

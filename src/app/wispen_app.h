@@ -4,6 +4,7 @@
 #include "main_window/main_window_host.h"
 #include "note_window/note_host.h"
 #include "note_window/record_fields.h"
+#include "platform/platform.h"
 #include "storage/storage.h"
 #include "storage/timestamp.h"
 
@@ -132,6 +133,8 @@ public:
     QIcon _icon;
     std::unique_ptr<MainWindow> main_win;
     QSystemTrayIcon* tray = nullptr;
+    // Which click on the icon opens the main window follows from the kind of tray it lives in.
+    platform::TrayKind tray_kind = platform::TrayKind::classic;
     QTimer* _auto_timer = nullptr;
     QTimer* _reminder_timer = nullptr;
     QTimer* _save_timer = nullptr;
@@ -171,6 +174,8 @@ private:
 
     // The tray icon does not own its menu, so the controller keeps it for as long as the icon.
     std::unique_ptr<QMenu> _tray_menu;
+    // Keeps `tray_kind` up to date while the icon is shown.
+    std::unique_ptr<platform::TrayKindWatch> _tray_kind_watch;
     // Set while the notes of a file are being created at start-up; the list is built once
     // they all exist.
     bool _loading_notes = false;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 // Everything this program needs from the operating system beyond Qt. One implementation per
@@ -34,6 +36,35 @@ void set_app_user_model_id(const std::string& id);
 // Shows and brings a native top-level window to the front. Returns a description of the
 // failure (including that the calls do not exist on this system), or an empty string.
 std::string bring_to_foreground(std::uintptr_t native_window);
+
+// How the desktop's system tray passes on a click on the program's icon.
+enum class TrayKind {
+    // Windows and the XEmbed trays of X11: a single click and a double click arrive apart.
+    classic,
+    // A tray host on the session bus (StatusNotifierItem): the host sends its primary click as
+    // the icon's activation, which the toolkit reports as a single click; no double click can
+    // arrive.
+    dbus,
+};
+
+// Follows which kind of tray the program's icon lives in, judged as the toolkit judges it: a
+// tray on the session bus when a status-notifier watcher is there with a host registered.
+// Asked when the watch is made, which is when the icon is shown, and asked again whenever the
+// watcher or its host appears on the bus or leaves it; `changed` gets each new kind, on the
+// thread that made the watch. Where no such tray exists (Windows), the kind is always classic.
+class TrayKindWatch {
+public:
+    explicit TrayKindWatch(std::function<void(TrayKind)> changed = {});
+    ~TrayKindWatch();
+    TrayKindWatch(const TrayKindWatch&) = delete;
+    TrayKindWatch& operator=(const TrayKindWatch&) = delete;
+
+    TrayKind kind() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> _state;
+};
 
 // One version of a file as the system knows it: which file it is and what the system changes
 // whenever its content or its identity changes. Two equal stamps of one path mean that nothing

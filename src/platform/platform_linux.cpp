@@ -1,5 +1,12 @@
 #include "platform/platform.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QObject>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -384,4 +391,95 @@ bool belongs_to_this_user(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 && info.st_uid == geteuid();
 }
 
+namespace {
+
+const QString WATCHER_SERVICE = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString WATCHER_PATH = QStringLiteral("/StatusNotifierWatcher");
+const QString WATCHER_INTERFACE = QStringLiteral("org.kde.StatusNotifierWatcher");
+// A watcher that has hung must not hang the program's start with it; one that answers at all
+// answers in a few milliseconds.
+constexpr int WATCHER_REPLY_MS = 2000;
+
+QDBusMessage host_registered_question() {
+    QDBusMessage question = QDBusMessage::createMethodCall(WATCHER_SERVICE, WATCHER_PATH,
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("Get"));
+    question << WATCHER_INTERFACE << QStringLiteral("IsStatusNotifierHostRegistered");
+    return question;
+}
+
+// No watcher on the bus, or one that cannot say, leaves the icon in the classic tray, as it
+// leaves the toolkit.
+TrayKind kind_from_answer(const QDBusMessage& answer) {
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+        return TrayKind::classic;
+    const QVariant value = answer.arguments().constFirst().value<QDBusVariant>().variant();
+    return value.toBool() ? TrayKind::dbus : TrayKind::classic;
+}
+
+} // namespace
+
+class TrayKindFollower : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TrayKindFollower(std::function<void(TrayKind)> changed)
+        : _changed(std::move(changed)), _bus(QDBusConnection::sessionBus()) {
+        if (!_bus.isConnected())
+            return;
+        kind = kind_from_answer(_bus.call(host_registered_question(), QDBus::Block, WATCHER_REPLY_MS));
+        auto* watcher =
+            new QDBusServiceWatcher(WATCHER_SERVICE, _bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayKindFollower::ask_again);
+        for (const char* host_signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+            _bus.connect(WATCHER_SERVICE, WATCHER_PATH, WATCHER_INTERFACE, QString::fromLatin1(host_signal),
+                         this, SLOT(ask_again()));
+    }
+
+    TrayKind kind = TrayKind::classic;
+
+private slots:
+    // Asked without waiting: the program goes on while a watcher that has just appeared settles.
+    void ask_again() {
+        const int question = ++_questions;
+        auto* pending =
+            new QDBusPendingCallWatcher(_bus.asyncCall(host_registered_question(), WATCHER_REPLY_MS), this);
+        connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, question] {
+            pending->deleteLater();
+            // An answer overtaken by a later question no longer tells how things are.
+            if (question == _questions)
+                take(kind_from_answer(pending->reply()));
+        });
+    }
+
+private:
+    void take(TrayKind now) {
+        if (now == kind)
+            return;
+        kind = now;
+        if (_changed)
+            _changed(kind);
+    }
+
+    std::function<void(TrayKind)> _changed;
+    QDBusConnection _bus;
+    int _questions = 0;
+};
+
+struct TrayKindWatch::State {
+    explicit State(std::function<void(TrayKind)> changed) : follower(std::move(changed)) {}
+    TrayKindFollower follower;
+};
+
+TrayKindWatch::TrayKindWatch(std::function<void(TrayKind)> changed)
+    : _state(std::make_unique<State>(std::move(changed))) {}
+
+TrayKindWatch::~TrayKindWatch() = default;
+
+TrayKind TrayKindWatch::kind() const {
+    return _state->follower.kind;
+}
+
 } // namespace platform
+
+#include "platform_linux.moc"

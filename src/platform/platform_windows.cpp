@@ -130,6 +130,17 @@ void set_app_user_model_id(const std::string& id) {
         set_app_id(widen(id).c_str());
 }
 
+// The notification area tells a single click from a double click; there is nothing to follow.
+struct TrayKindWatch::State {};
+
+TrayKindWatch::TrayKindWatch(std::function<void(TrayKind)>) {}
+
+TrayKindWatch::~TrayKindWatch() = default;
+
+TrayKind TrayKindWatch::kind() const {
+    return TrayKind::classic;
+}
+
 std::string bring_to_foreground(std::uintptr_t native_window) {
     using ShowWindowCall = BOOL(WINAPI*)(HWND, int);
     using WindowCall = BOOL(WINAPI*)(HWND);

@@ -92,23 +92,34 @@ void TestTray::menu_style() {
 }
 
 void TestTray::activation_data() {
+    QTest::addColumn<int>("tray");
     QTest::addColumn<int>("reason");
     QTest::addColumn<bool>("closed"); // else the main window is open behind another window
     QTest::addColumn<bool>("shows_main");
-    QTest::newRow("double click, closed") << int(QSystemTrayIcon::DoubleClick) << true << true;
-    QTest::newRow("double click, behind") << int(QSystemTrayIcon::DoubleClick) << false << true;
-    QTest::newRow("single click") << int(QSystemTrayIcon::Trigger) << true << false;
-    QTest::newRow("context click") << int(QSystemTrayIcon::Context) << true << false;
-    QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << true << false;
+    const int classic = int(platform::TrayKind::classic);
+    const int dbus = int(platform::TrayKind::dbus);
+    QTest::newRow("double click, closed") << classic << int(QSystemTrayIcon::DoubleClick) << true << true;
+    QTest::newRow("double click, behind") << classic << int(QSystemTrayIcon::DoubleClick) << false << true;
+    QTest::newRow("single click") << classic << int(QSystemTrayIcon::Trigger) << true << false;
+    QTest::newRow("context click") << classic << int(QSystemTrayIcon::Context) << true << false;
+    QTest::newRow("middle click") << classic << int(QSystemTrayIcon::MiddleClick) << true << false;
+    // A tray on the session bus sends its primary click as the icon's activation.
+    QTest::newRow("bus tray, activation, closed") << dbus << int(QSystemTrayIcon::Trigger) << true << true;
+    QTest::newRow("bus tray, activation, behind") << dbus << int(QSystemTrayIcon::Trigger) << false << true;
+    QTest::newRow("bus tray, context click") << dbus << int(QSystemTrayIcon::Context) << true << false;
+    QTest::newRow("bus tray, secondary activation")
+        << dbus << int(QSystemTrayIcon::MiddleClick) << true << false;
 }
 
 void TestTray::activation() {
+    QFETCH(int, tray);
     QFETCH(int, reason);
     QFETCH(bool, closed);
     QFETCH(bool, shows_main);
     AppDataDir data;
     WispenApp app;
     app.tray_message = {};
+    app.tray_kind = static_cast<platform::TrayKind>(tray);
     if (closed)
         app.main_win->close();
     QCOMPARE(app.main_win->isVisible(), !closed);

@@ -14,7 +14,10 @@ e2e_skip() {
   exit $?
 }
 
-desktop_available || e2e_skip "Xvfb, openbox, trayer or xdotool missing (make test installs them)"
+case $DESKTOP_KIND in
+  dbus) desktop_available || e2e_skip "Xvfb, openbox, xdotool, dbus-daemon, python3-dbus or python3-gi missing (make test installs them)" ;;
+  *) desktop_available || e2e_skip "Xvfb, openbox, trayer or xdotool missing (make test installs them)" ;;
+esac
 
 E2E_TMP=$(mktemp -d)
 WISPEN_PIDS=()
@@ -113,11 +116,17 @@ e2e_is_mapped() {
   xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 
-# The tray icon is a window the program hands to the tray: a child of trayer's window whose
-# class is the program's.
+# The tray icon: in an XEmbed tray a window the program hands to the tray, a child of trayer's
+# window whose class is the program's; in a tray on the session bus the item the program
+# registered with the watcher. Prints the window id, or the item's bus name and path.
 e2e_tray_icon() {
   local seconds=${1:-10} id
   for _ in $(seq $((seconds * 10))); do
+    if [ "$DESKTOP_KIND" = dbus ]; then
+      id=$("$DESKTOP_BUS_TRAY" icon 2>/dev/null) && { echo "$id"; return 0; }
+      sleep 0.1
+      continue
+    fi
     for id in $(xdotool search --class '^wispen$' 2>/dev/null); do
       if xwininfo -id "$id" -children 2>/dev/null >/dev/null && e2e_is_mapped "$id" \
         && [ "$(e2e_window_size "$id")" != "320x480" ] && e2e_parent_is_tray "$id"; then
@@ -142,10 +151,17 @@ e2e_parent_is_tray() {
   return 1
 }
 
-# Opens the tray icon's menu with a right click and picks the entry `$1` counted from the
-# bottom (1 = Quit) with the keyboard.
+# Picks the tray menu's entry `$2` counted from the bottom (1 = Quit), separators left out: in
+# an XEmbed tray the menu is opened with a right click and the entry chosen with the keyboard;
+# a tray on the session bus reads the menu and clicks the entry over the bus, as its host does.
 e2e_tray_menu_from_bottom() {
   local icon=$1 steps=$2
+  if [ "$DESKTOP_KIND" = dbus ]; then
+    local entry
+    entry=$("$DESKTOP_BUS_TRAY" menu | grep -vx -- --- | tail -n "$steps" | head -n 1)
+    "$DESKTOP_BUS_TRAY" click "$entry"
+    return
+  fi
   eval "$(xdotool getwindowgeometry --shell "$icon")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
   sleep 0.8
@@ -154,6 +170,46 @@ e2e_tray_menu_from_bottom() {
     sleep 0.1
   done
   xdotool key Return
+}
+
+# The tray menu's entries as the host shows them, one a line, "---" for a separator; only a
+# tray on the session bus hands them over as text.
+e2e_tray_menu_entries() {
+  "$DESKTOP_BUS_TRAY" menu
+}
+
+# The user's click that opens the program from its icon: a double click in an XEmbed tray, the
+# host's primary click (Activate) in a tray on the session bus.
+e2e_tray_open() {
+  local icon=$1
+  if [ "$DESKTOP_KIND" = dbus ]; then
+    "$DESKTOP_BUS_TRAY" activate
+    return
+  fi
+  eval "$(xdotool getwindowgeometry --shell "$icon")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 80 1
+}
+
+# A single left click on the icon in an XEmbed tray.
+e2e_tray_single_click() {
+  local icon=$1
+  eval "$(xdotool getwindowgeometry --shell "$icon")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+}
+
+# Whether a balloon with title $1 and text $2 has reached the user: on a desktop with a
+# notification service, one received with exactly that title and text; in an XEmbed tray the
+# program draws the balloon itself, a tooltip window of its own, whose text X does not tell.
+e2e_balloon_shown() {
+  if [ "$DESKTOP_KIND" = dbus ]; then
+    "$DESKTOP_BUS_TRAY" balloon "$DESKTOP_TRAY_RECORD" "$1" "$2"
+    return
+  fi
+  local id
+  for id in $(xdotool search --onlyvisible --class '^wispen$' 2>/dev/null); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP && return 0
+  done
+  return 1
 }
 
 # Waits for the program to end and keeps its exit status in E2E_STATUS.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A user's first minute: the main window and the tray icon appear, closing the window keeps
 # Wispen in the tray, and Quit from the tray menu saves and ends it with status 0.
+# Desktops: xembed dbus
 source "$(dirname "$0")/lib.sh"
 
 e2e_start_desktop

@@ -56,6 +56,16 @@ Outcome real_window_comes_forward() {
     return visible ? pass() : fail("the window was not shown");
 }
 
+// The notification area tells a single click from a double click, so the icon opens on the
+// double click; no change is ever told.
+Outcome tray_is_classic() {
+    bool told = false;
+    const platform::TrayKindWatch watch([&told](platform::TrayKind) { told = true; });
+    if (watch.kind() != platform::TrayKind::classic)
+        return fail("the tray is not the classic one");
+    return told ? fail("a change of the tray's kind was told") : pass();
+}
+
 std::wstring temporary_folder(const wchar_t* name) {
     wchar_t base[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, base);
@@ -206,6 +216,7 @@ Outcome home_folder_from_account() {
 std::vector<Case> remaining_call_cases() {
     return {
         {"app identity: set_app_user_model_id gives the process the identity", app_id_is_set},
+        {"tray kind: the notification area is a classic tray", tray_is_classic},
         {"foreground: a null handle is described as an invalid window",
          [] { return no_window_is_described(0); }},
         {"foreground: a handle of no window is described as an invalid window",
