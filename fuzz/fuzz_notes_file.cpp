@@ -44,6 +44,7 @@ public:
     QIcon note_icon() const override { return _icon; }
     int note_count() const override { return count; }
     QWidget* main_window() const override { return _main.get(); }
+    QSet<QPoint> note_places() const override { return {}; }
     int count = 0;
 
 private:
