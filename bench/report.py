@@ -205,6 +205,31 @@ def main():
         f"({fmt(load_cpu / many_cpu if load_cpu and many_cpu else None, 2)} x)",
         desk + timer + f" --size 320x480 --count-title Wispen --count 1000 -- {build}/bench/bench_many_windows 1000")
 
+    show_cmd = (desk + "(data folder of 200 hidden notes: make_data_folder ... 200 PORT hidden) "
+                "/usr/bin/python3 bench/show_all_timer.py --size 320x480 --click 278,442 --count-title Wispen "
+                "--count 200 --quit -- {prog}")
+    shows = len(samples.get("show200_show_ms", []))
+    value, floor = median("show200_show_ms"), median("showfloor200_show_ms")
+    ratio = value / floor if value and floor else None
+    row(f"Show all: 200 hidden notes, the click to the last note mapped (median of {shows})",
+        fmt(value), "ms", f"200 plain hidden windows {fmt(floor)} ms", "<= 1.2 x plain windows",
+        f"{check(None if ratio is None else ratio <= 1.2)} ({fmt(ratio, 2)} x)",
+        show_cmd.format(prog=f"{program_build}/wispen") + "   vs   "
+        + show_cmd.format(prog=f"{build}/bench/bench_many_windows 200 hidden"))
+    value, floor = median("show200_show_cpu_ms"), median("showfloor200_show_cpu_ms")
+    row("Show all: the process's own CPU time in that span", fmt(value, 0), "ms",
+        f"200 plain hidden windows {fmt(floor, 0)} ms", "(no target)",
+        f"({fmt(value / floor if value and floor else None, 2)} x)", "as the row above")
+    value, floor = median("show200_quit_ms"), median("showfloor200_quit_ms")
+    row(f"Quit: SIGTERM to the process's end, 200 notes on screen (median of {shows})", fmt(value), "ms",
+        f"a plain Qt program with 200 windows {fmt(floor)} ms", "(no target)",
+        f"({fmt(value / floor if value and floor else None, 2)} x)", "as the show-all rows, with --quit")
+    value, floor = median("load1000_quit_ms"), median("many1000_quit_ms")
+    row("Quit: SIGTERM to the process's end, 1000 notes on screen", fmt(value), "ms",
+        f"a plain Qt program with 1000 windows {fmt(floor)} ms", "<= 300 ms",
+        f"{check(None if value is None else value <= 300)} "
+        f"({fmt(value / floor if value and floor else None, 2)} x)", "as the loading rows, with --quit")
+
     headers = ("Measurement", "Value", "Unit", "Baseline", "Target", "Result", "Command")
     widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(6)]
     line = lambda r: " | ".join(str(r[i]).ljust(widths[i]) for i in range(6)) + " | " + r[6]
