@@ -87,7 +87,25 @@ def main():
             f"{fmt(value / text_map if value else None, 2)} x this)",
             start_cmd.format(n=0, prog=f"{build}/bench/bench_floor_window '＋  New Wisp    Ctrl+N'", wait=""))
 
+    main_map = median("floormain_map")
+    if main_map is not None:
+        value = median("wispen0_map")
+        ratio = value / main_map if value else None
+        row("Start-up to main window mapped, 0 notes, against the text floor (one label of every "
+            "character the main window shows)", fmt(value), "ms",
+            f"text floor {fmt(main_map)} ms ({fmt(main_map / floor_map if floor_map else None, 2)} x floor)",
+            "<= 1.15 x text floor", f"{check(None if ratio is None else ratio <= 1.15)} ({fmt(ratio, 2)} x)",
+            start_cmd.format(n=0, prog=f"{build}/bench/bench_floor_window --main-window-text", wait=""))
+
     floor_rss = median("floor_rss")
+    main_rss = median("floormain_rss")
+    if main_rss is not None:
+        value = median("wispen0_rss")
+        ratio = value / main_rss if value else None
+        row("Resident memory 2 s after the map, 0 notes, against the text floor", fmt(value and value / 1024),
+            "MiB", f"text floor {fmt(main_rss / 1024)} MiB", "<= 1.15 x text floor",
+            f"{check(None if ratio is None else ratio <= 1.15)} ({fmt(ratio, 2)} x)",
+            "as the text floor's start-up row")
     for notes, limit in ((0, 1.3), (100, None)):
         value = median(f"wispen{notes}_rss")
         ratio = value / floor_rss if value and floor_rss else None

@@ -122,6 +122,9 @@ run_startups() {
   # The floor with one label of the main window's own button text: what drawing any text
   # costs (the font database, a font, and the fallback font of the full-width plus).
   startup_sample floortext 0 "$keep" --size 320x480 -- "$FLOOR" $'\uFF0B  New Wisp    Ctrl+N'
+  # The text floor: one label of every character the main window shows at start-up, so that
+  # every font and fallback font of its first frame is in the floor.
+  startup_sample floormain 0 "$keep" --size 320x480 -- "$FLOOR" --main-window-text
   startup_sample wispen0 0 "$keep" --size 320x480 -- "$WISPEN"
   # Memory is read once every note is on screen.
   # Notes are counted by their process and title, whatever their size.
