@@ -13,9 +13,10 @@
 namespace {
 
 QString main_window_text() {
-    return QStringList{QStringLiteral("Wispen"), QStringLiteral("Your notes wisp like a bee on the desktop"),
-                       QStringLiteral("v" WISPEN_VERSION), QStringLiteral("\uFF0B  New Wisp    Ctrl+N"),
-                       QStringLiteral("WISPS  (0)"), QStringLiteral("\u2699 \u21BB \u229F \u229E")}
+    return QStringList{
+        QStringLiteral("Wispen"),           QStringLiteral("Your notes wisp like a bee on the desktop"),
+        QStringLiteral("v" WISPEN_VERSION), QStringLiteral("\uFF0B  New Wisp    Ctrl+N"),
+        QStringLiteral("WISPS  (0)"),       QStringLiteral("\u2699 \u21BB \u229F \u229E")}
         .join(QLatin1Char('\n'));
 }
 

@@ -240,7 +240,9 @@ void TestNoteListUpdates::showing_and_hiding_notes_keeps_their_rows() {
     QFETCH(QString, steps);
     AppDataDir data;
     WispenApp app;
-    load_notes(app, {{"alpha", true}, {"\u65e5\u672c\u8a9e\u306e\u30e1\u30e2", false}, {"", false}, {"delta", true}});
+    load_notes(
+        app,
+        {{"alpha", true}, {"\u65e5\u672c\u8a9e\u306e\u30e1\u30e2", false}, {"", false}, {"delta", true}});
     app.main_win->show();
     QVERIFY(QTest::qWaitForWindowExposed(app.main_win.get()));
     const QList<QWidget*> before = rows_of(*app.main_win);
@@ -263,7 +265,8 @@ void TestNoteListUpdates::showing_and_hiding_notes_keeps_their_rows() {
     const QList<QWidget*> built = rows_of(fresh);
     for (int i = 0; i < before.size(); ++i) {
         QCOMPARE(before.at(i)->size(), built.at(i)->size());
-        QVERIFY2(before.at(i)->grab().toImage() == built.at(i)->grab().toImage(), qPrintable(QString::number(i)));
+        QVERIFY2(before.at(i)->grab().toImage() == built.at(i)->grab().toImage(),
+                 qPrintable(QString::number(i)));
         for (const char* name : {"focus_btn", "delete_btn"}) {
             const auto* kept = before.at(i)->findChild<QPushButton*>(QString::fromLatin1(name));
             const auto* wanted = built.at(i)->findChild<QPushButton*>(QString::fromLatin1(name));
