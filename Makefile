@@ -2,9 +2,11 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test deps build sanitize bench fuzz screenshots package format clean
+.PHONY: run test deps configure build sanitize bench fuzz screenshots package format clean
 
-run: build
+# Only the program itself: the test programs wait for `make test`.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target wispen
 	./$(BUILD)/wispen
 
 # Every test, then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -27,8 +29,10 @@ bench: DEPS_SET = bench
 deps:
 	./scripts/install-deps.sh $(DEPS_SET)
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # An open-ended search with every fuzz target for FUZZ_SECONDS (default 30) each, built with clang

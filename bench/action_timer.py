@@ -37,7 +37,7 @@ from Xlib import X, XK
 from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 
-from map_timer import MapWatcher, parse_size, read_cpu_ticks, read_rss_kib, stop_process
+from map_timer import MapWatcher, parse_size, read_cpu_ticks, read_rss_kib, stop_process, wait_quiet
 
 HEADER_H = 38  # the note's header; a press above this line starts a drag
 
@@ -53,24 +53,6 @@ def wait_idle(pid, deadline):
     while quiet < 3 and time.perf_counter() < deadline:
         quiet = quiet + 1 if main_thread_state(pid) == "S" else 0
         time.sleep(0.002)
-
-
-def wait_quiet(pid, deadline, span=1.0):
-    """Waits until the program used no CPU at all for `span` seconds. With many windows the
-    window manager goes on focusing and raising them for seconds after the last one is mapped,
-    and each of those turns costs the program work in between short sleeps; a burst measured
-    then would count that work as the actions' own."""
-    last = read_cpu_ticks(pid)
-    still_since = time.perf_counter()
-    while time.perf_counter() < deadline:
-        time.sleep(0.1)
-        now = read_cpu_ticks(pid)
-        if now != last:
-            last = now
-            still_since = time.perf_counter()
-        elif time.perf_counter() - still_since >= span:
-            return True
-    return False
 
 
 class Desk:

@@ -18,8 +18,8 @@
 #include <memory>
 
 // Notes that look like a user's: a title, a few lines, some of them checklists, spread over
-// the screen, all shown.
-inline Json bench_note_records(int count) {
+// the screen, all shown unless `visible` is false.
+inline Json bench_note_records(int count, bool visible = true) {
     static const char* const colours[] = {"#3d2e6e", "#1a3d6e", "#6e2e3d", "#2e6e4a", "#6e5a2e"};
     Json records = Json::array();
     for (int i = 0; i < count; ++i) {
@@ -38,7 +38,7 @@ inline Json bench_note_records(int count) {
             {"checklist",
              Json::array({{{"text", "first"}, {"checked", true}}, {{"text", "second"}, {"checked", false}}})},
             {"created", "2024-05-01T09:30:00.123456"},
-            {"visible", true},
+            {"visible", visible},
             {"reminder", nullptr},
             {"reminder_fired", false}};
         records.push_back(record);

@@ -7,7 +7,9 @@ size. With --count-title (and/or --count-size) it waits further, until that many
 of the process with that title (and/or size) have been mapped: the notes, whatever their size.
 Windows that no window manager manages (override-redirect: the tray icon, menus) never count.
 Then it can wait for the program to settle and report its resident memory,
-or measure the CPU time it uses while idle. Prints one line of key=value pairs.
+or measure the CPU time it uses while idle, and with --quit time its end: from SIGTERM, once
+the program has been quiet for a second, to the end of the process. Prints one line of
+key=value pairs.
 
 Debian's python3 is named on purpose: python3-xlib is a Debian package.
 """
@@ -103,15 +105,17 @@ class MapWatcher:
         except XError:
             pass
 
-    def wait(self, pid, size, min_size, count_size, count, deadline, max_rss_kib=0, count_title=None):
+    def wait(self, pid, size, min_size, count_size, count, deadline, max_rss_kib=0, count_title=None,
+             have_first=False):
         """Returns (first map time, time the count was reached, windows counted), the times as
         perf_counter values. Gives up, returning "memory" as the count time, when the
         program's resident memory passes max_rss_kib.
 
         The first window of the wanted size is the main one; after it, every window of the
         process is counted whose title is count_title (when given) and whose size is
-        count_size (when given), so that with a title alone windows of any size count."""
-        first = None
+        count_size (when given), so that with a title alone windows of any size count. With
+        have_first the main window is already on screen, and every window of the process counts."""
+        first = time.perf_counter() if have_first else None
         counted = 0
         seen = set()
         followed = {}
@@ -177,8 +181,42 @@ class MapWatcher:
         return first, done_at, counted
 
 
+def wait_quiet(pid, deadline, span=1.0):
+    """Waits until the program used no CPU at all for `span` seconds. With many windows the
+    window manager goes on focusing and raising them for seconds after the last one is mapped,
+    and each of those turns costs the program work in between short sleeps; a measurement
+    started then would count that work as its own."""
+    last = read_cpu_ticks(pid)
+    still_since = time.perf_counter()
+    while time.perf_counter() < deadline:
+        time.sleep(0.1)
+        now = read_cpu_ticks(pid)
+        if now != last:
+            last = now
+            still_since = time.perf_counter()
+        elif time.perf_counter() - still_since >= span:
+            return True
+    return False
+
+
+def time_quit(process, quiet_timeout=60.0):
+    """Once the program has been quiet for a second, asks it to end as the system does at
+    shutdown (SIGTERM) and returns the milliseconds until the process has ended, or None when
+    it did not end within 30 s."""
+    wait_quiet(process.pid, time.perf_counter() + quiet_timeout)
+    start = time.perf_counter()
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        return None
+    return (time.perf_counter() - start) * 1000
+
+
 def stop_process(process):
     """Asks the program to end, and ends it when it has not done so within 5 s."""
+    if process.poll() is not None:
+        return
     process.send_signal(signal.SIGTERM)
     try:
         process.wait(timeout=5)
@@ -198,6 +236,8 @@ def main():
                         help="seconds to wait after the map before reading the memory")
     parser.add_argument("--idle", type=float, default=0.0,
                         help="then seconds over which to measure CPU time")
+    parser.add_argument("--quit", action="store_true",
+                        help="then time the program's end after SIGTERM (quit_ms)")
     parser.add_argument("--timeout", type=float, default=300.0)
     parser.add_argument("--max-rss-mib", type=int, default=0,
                         help="stop the program when its resident memory passes this")
@@ -236,6 +276,9 @@ def main():
             used = read_cpu_ticks(process.pid) - before
             result["cpu_ms"] = f"{used * 1000 / ticks_per_s:.0f}"
             result["cpu_pct"] = f"{used / ticks_per_s / args.idle * 100:.3f}"
+        if args.quit:
+            quit_ms = time_quit(process)
+            result["quit_ms"] = "timeout" if quit_ms is None else f"{quit_ms:.1f}"
         print(" ".join(f"{key}={value}" for key, value in result.items()))
         return 0
     finally:

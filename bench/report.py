@@ -87,7 +87,25 @@ def main():
             f"{fmt(value / text_map if value else None, 2)} x this)",
             start_cmd.format(n=0, prog=f"{build}/bench/bench_floor_window '＋  New Wisp    Ctrl+N'", wait=""))
 
+    main_map = median("floormain_map")
+    if main_map is not None:
+        value = median("wispen0_map")
+        ratio = value / main_map if value else None
+        row("Start-up to main window mapped, 0 notes, against the text floor (one label of every "
+            "character the main window shows)", fmt(value), "ms",
+            f"text floor {fmt(main_map)} ms ({fmt(main_map / floor_map if floor_map else None, 2)} x floor)",
+            "<= 1.15 x text floor", f"{check(None if ratio is None else ratio <= 1.15)} ({fmt(ratio, 2)} x)",
+            start_cmd.format(n=0, prog=f"{build}/bench/bench_floor_window --main-window-text", wait=""))
+
     floor_rss = median("floor_rss")
+    main_rss = median("floormain_rss")
+    if main_rss is not None:
+        value = median("wispen0_rss")
+        ratio = value / main_rss if value else None
+        row("Resident memory 2 s after the map, 0 notes, against the text floor", fmt(value and value / 1024),
+            "MiB", f"text floor {fmt(main_rss / 1024)} MiB", "<= 1.15 x text floor",
+            f"{check(None if ratio is None else ratio <= 1.15)} ({fmt(ratio, 2)} x)",
+            "as the text floor's start-up row")
     for notes, limit in ((0, 1.3), (100, None)):
         value = median(f"wispen{notes}_rss")
         ratio = value / floor_rss if value and floor_rss else None
@@ -204,6 +222,31 @@ def main():
         "s", f"1000 plain windows {fmt(many_cpu and many_cpu / 1000, 2)} s", "(no target)",
         f"({fmt(load_cpu / many_cpu if load_cpu and many_cpu else None, 2)} x)",
         desk + timer + f" --size 320x480 --count-title Wispen --count 1000 -- {build}/bench/bench_many_windows 1000")
+
+    show_cmd = (desk + "(data folder of 200 hidden notes: make_data_folder ... 200 PORT hidden) "
+                "/usr/bin/python3 bench/show_all_timer.py --size 320x480 --click 278,442 --count-title Wispen "
+                "--count 200 --quit -- {prog}")
+    shows = len(samples.get("show200_show_ms", []))
+    value, floor = median("show200_show_ms"), median("showfloor200_show_ms")
+    ratio = value / floor if value and floor else None
+    row(f"Show all: 200 hidden notes, the click to the last note mapped (median of {shows})",
+        fmt(value), "ms", f"200 plain hidden windows {fmt(floor)} ms", "<= 1.2 x plain windows",
+        f"{check(None if ratio is None else ratio <= 1.2)} ({fmt(ratio, 2)} x)",
+        show_cmd.format(prog=f"{program_build}/wispen") + "   vs   "
+        + show_cmd.format(prog=f"{build}/bench/bench_many_windows 200 hidden"))
+    value, floor = median("show200_show_cpu_ms"), median("showfloor200_show_cpu_ms")
+    row("Show all: the process's own CPU time in that span", fmt(value, 0), "ms",
+        f"200 plain hidden windows {fmt(floor, 0)} ms", "(no target)",
+        f"({fmt(value / floor if value and floor else None, 2)} x)", "as the row above")
+    value, floor = median("show200_quit_ms"), median("showfloor200_quit_ms")
+    row(f"Quit: SIGTERM to the process's end, 200 notes on screen (median of {shows})", fmt(value), "ms",
+        f"a plain Qt program with 200 windows {fmt(floor)} ms", "(no target)",
+        f"({fmt(value / floor if value and floor else None, 2)} x)", "as the show-all rows, with --quit")
+    value, floor = median("load1000_quit_ms"), median("many1000_quit_ms")
+    row("Quit: SIGTERM to the process's end, 1000 notes on screen", fmt(value), "ms",
+        f"a plain Qt program with 1000 windows {fmt(floor)} ms", "<= 300 ms",
+        f"{check(None if value is None else value <= 300)} "
+        f"({fmt(value / floor if value and floor else None, 2)} x)", "as the loading rows, with --quit")
 
     headers = ("Measurement", "Value", "Unit", "Baseline", "Target", "Result", "Command")
     widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(6)]

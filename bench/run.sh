@@ -14,6 +14,8 @@
 #   BENCH_ACTIONS        actions of each kind per note count (default 100)
 #   BENCH_ACTION_SECONDS a kind of action stops after this long, at least 5 actions (default 30)
 #   BENCH_MEM_RUNS       samples of memory with a compositor (xcompmgr) running (default 3)
+#   BENCH_SHOW_RUNS      samples of showing 200 hidden notes at once and then quitting, each beside
+#                        the floor's 200 plain windows (default 3)
 #   BENCH_PROGRAM_BUILD  a Release tree of another commit, configured with -DWISPEN_BENCH=ON: its
 #                        wispen and its in-process benchmarks are measured instead of this tree's,
 #                        against this tree's desktop, timers and baselines, so that a before and an
@@ -30,9 +32,14 @@ ACTION_NOTES=${BENCH_ACTION_NOTES-5 200 1000}
 ACTIONS=${BENCH_ACTIONS:-100}
 ACTION_SECONDS=${BENCH_ACTION_SECONDS:-30}
 MEM_RUNS=${BENCH_MEM_RUNS:-3}
+SHOW_RUNS=${BENCH_SHOW_RUNS:-3}
 PY=/usr/bin/python3 # python3-xlib is a Debian package; a python3 of another origin lacks it
 TIMER="$ROOT/bench/map_timer.py"
 ACTION_TIMER="$ROOT/bench/action_timer.py"
+SHOW_TIMER="$ROOT/bench/show_all_timer.py"
+# Where the main window's show-all button (the last of its bottom row) lies in it; the floor's
+# main window is one big button.
+SHOW_CLICK=278,442
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DWISPEN_BENCH=ON -DWISPEN_FUZZ_SMOKE=OFF >/dev/null
 cmake --build "$BUILD" -j 2 --target wispen bench_floor_window bench_many_windows make_data_folder bench_typing \
@@ -73,12 +80,12 @@ command -v xpad >/dev/null && HAVE_XPAD=1
 # A fresh home and data folder per run, with a port no other run uses, so runs never meet
 # each other's files or single-instance lock.
 fresh_home() {
-  local notes=$1 dir
+  local notes=$1 hidden=${2:-} dir
   dir=$(mktemp -d -p "$WORK" home.XXXXXX)
   export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_DATA_HOME="$dir/home/.local/share"
   export APPDATA="$dir/appdata"
   mkdir -p "$HOME"
-  "$BUILD/bench/make_data_folder" "$APPDATA/Wispen" "$notes" $((20000 + RANDOM % 20000))
+  "$BUILD/bench/make_data_folder" "$APPDATA/Wispen" "$notes" $((20000 + RANDOM % 20000)) $hidden
 }
 
 record() { echo "$1 $2" >>"$RESULTS"; }
@@ -115,6 +122,9 @@ run_startups() {
   # The floor with one label of the main window's own button text: what drawing any text
   # costs (the font database, a font, and the fallback font of the full-width plus).
   startup_sample floortext 0 "$keep" --size 320x480 -- "$FLOOR" $'\uFF0B  New Wisp    Ctrl+N'
+  # The text floor: one label of every character the main window shows at start-up, so that
+  # every font and fallback font of its first frame is in the floor.
+  startup_sample floormain 0 "$keep" --size 320x480 -- "$FLOOR" --main-window-text
   startup_sample wispen0 0 "$keep" --size 320x480 -- "$WISPEN"
   # Memory is read once every note is on screen.
   # Notes are counted by their process and title, whatever their size.
@@ -166,6 +176,26 @@ if [ "$IDLE_SECONDS" != 0 ]; then
   record idle_floor "$(sed -n 's/.*cpu_pct=\([0-9.]*\).*/\1/p' "$WORK/idle_floor")"
 fi
 
+# Show all: 200 hidden notes shown at once by a click on the main window's button, to the last
+# window mapped, against 200 plain hidden windows shown by a click; then each program's end
+# after SIGTERM, with those 200 windows on screen. Interleaved, so that both see the same load.
+echo "Show all and quit: $SHOW_RUNS samples of 200 hidden notes and of 200 plain hidden windows" >&2
+show_sample() {
+  local name=$1 out
+  shift
+  if out=$("$PY" "$SHOW_TIMER" --size 320x480 --click "$SHOW_CLICK" --count-title Wispen --count 200 --quit "$@"); then
+    record_all "$name" $out
+  else
+    echo "  $name: $out" >&2
+  fi
+}
+for ((i = 1; i <= SHOW_RUNS; i++)); do
+  fresh_home 200 hidden
+  show_sample show200 -- "$WISPEN"
+  fresh_home 0
+  show_sample showfloor200 -- "$MANY" 200 hidden
+done
+
 # A keystroke in a note's title and in its text, one step of a drag by its header: the whole
 # process's CPU time per action on the real desktop, at each number of notes.
 for notes in $ACTION_NOTES; do
@@ -189,16 +219,17 @@ for bench in bench_typing bench_saving; do
 done
 
 # Loading: the program against 1000 plain frameless windows of the same size and title, side by
-# side, so the window manager's and the X server's share shows in the baseline.
+# side, so the window manager's and the X server's share shows in the baseline. Then each one's
+# end after SIGTERM with its 1000 windows on screen.
 echo "Loading: $LOAD_RUNS sample(s) of 1000 notes and of 1000 plain windows" >&2
 for ((i = 1; i <= LOAD_RUNS; i++)); do
   fresh_desktop
   fresh_home 0
-  out=$("$PY" "$TIMER" --timeout 900 --size 320x480 --count-title Wispen --count 1000 -- "$MANY" 1000) \
+  out=$("$PY" "$TIMER" --timeout 900 --quit --size 320x480 --count-title Wispen --count 1000 -- "$MANY" 1000) \
     && record_all many1000 $out || echo "  baseline: $out" >&2
   fresh_desktop
   fresh_home 1000
-  out=$("$PY" "$TIMER" --timeout 900 --max-rss-mib "$LOAD_MAX_MIB" --size 320x480 --count-title Wispen --count 1000 -- "$WISPEN") \
+  out=$("$PY" "$TIMER" --timeout 900 --quit --max-rss-mib "$LOAD_MAX_MIB" --size 320x480 --count-title Wispen --count 1000 -- "$WISPEN") \
     && record_all load1000 $out \
     || { echo "  load: $out" >&2; record load1000_failed "$(tr ' ' ',' <<<"$out")"; }
 done

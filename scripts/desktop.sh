@@ -111,7 +111,8 @@ _desktop_client() {
 
 _desktop_client_restart() {
   local i=$1
-  wait "${DESKTOP_PIDS[$i]}" 2>/dev/null
+  # The client ended with an error of its own; a caller under `set -e` must not end with it.
+  wait "${DESKTOP_PIDS[$i]}" 2>/dev/null || true
   # shellcheck disable=SC2086 # the command line was kept as words without spaces inside them
   ${_DESKTOP_CLIENTS[$i]} >/dev/null 2>&1 &
   DESKTOP_PIDS[i]=$!

@@ -3,7 +3,8 @@
 #
 #   install-deps.sh run     building and running the program (`make run`; the default)
 #   install-deps.sh test    run, plus what the tests drive it with (`make test`)
-#   install-deps.sh bench   test, plus the program the benchmarks compare against (`make bench`)
+#   install-deps.sh bench   test, plus the program the benchmarks compare against and the
+#                           profilers (`make bench`)
 #
 # With everything present it runs no apt command at all, so a later `make run` works offline and
 # asks for nothing. As root it calls apt-get; otherwise it goes through sudo when sudo works
@@ -39,6 +40,8 @@ test_packages=(
 )
 bench_packages=(
   xpad
+  # The profilers that docs/performance.md traces the rows that miss with.
+  linux-perf valgrind heaptrack
 )
 
 usage() {

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char* argv[]) {
     // Qt picks its display platform while the application object is built.
     choose_display_platform();
@@ -25,5 +28,11 @@ int main(int argc, char* argv[]) {
     const int status = application.exec();
     folder_lock.release();
     lock.release();
-    return status;
+    // The loop ends only after the last save has reached the notes file and the sync folder,
+    // and both locks are let go above. What the destructors would still do is take down every
+    // note window, the tray icon and the display connection one at a time, which the system
+    // does at once for a process that ends: a second or more at a thousand notes, while a
+    // shutdown waits.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -87,6 +87,28 @@ void name_row_buttons(QWidget* row, const QString& shown_title) {
         delete_btn->setAccessibleName(QStringLiteral("Delete permanently: ") + shown_title);
 }
 
+QString dot_style(const QColor& color, bool visible) {
+    QString style = QStringLiteral("background: ") + color.name() + QStringLiteral("; border-radius: 3px;");
+    if (!visible)
+        style += QStringLiteral(" opacity: 0.4;");
+    return style;
+}
+
+QString title_name(bool visible) {
+    return visible ? QStringLiteral("note_lbl") : QStringLiteral("note_lbl_dim");
+}
+
+QLabel* make_badge(QWidget* row) {
+    auto* badge = new QLabel(QStringLiteral("hidden"), row);
+    badge->setObjectName(QStringLiteral("hidden_badge"));
+    return badge;
+}
+
+// The badge beside the title is not heard from the buttons.
+QString hidden_description() {
+    return QStringLiteral("The note is hidden");
+}
+
 } // namespace
 
 // Marks a listed note's row at every show and hide of the note, whoever caused it.
@@ -191,10 +213,16 @@ void NoteRows::_renew_if_changed(int index) {
 
 void NoteRows::_renew_row(int index, NoteWindow* note) {
     Row& row = _rows[index];
-    if (row.visible != note->isVisible() || row.color != note->bg_color) {
+    if (row.color != note->bg_color) {
         _replace_row(index, note);
         return;
     }
+    // Shown or hidden, the row keeps its widgets and changes its look in place: showing or
+    // hiding every note would otherwise build every row again, five styled widgets each.
+    if (row.visible != note->isVisible())
+        _show_visibility(row, note->isVisible());
+    if (row.title == note->_title->text())
+        return;
     // A keystroke in a title changes the row's title and nothing else, so the label takes the
     // new text in place: building a row of five styled widgets at every keystroke was most of
     // what a title keystroke cost.
@@ -223,6 +251,34 @@ void NoteRows::_replace_row(int index, NoteWindow* note) {
     _rows[index] = row;
     _order_tabs(index);
     _let_go(old, row.widget);
+}
+
+void NoteRows::_show_visibility(Row& row, bool visible) {
+    row.visible = visible;
+    row.dot->setStyleSheet(dot_style(row.color, visible));
+    // The title's look comes from the window's sheet by its name; a new name takes effect
+    // once the label is styled again.
+    row.title_label->setObjectName(title_name(visible));
+    row.title_label->style()->unpolish(row.title_label);
+    row.title_label->style()->polish(row.title_label);
+    row.title_label->updateGeometry();
+    row.title_label->update();
+    auto* layout = static_cast<QBoxLayout*>(row.widget->layout());
+    if (visible) {
+        layout->removeWidget(row.badge);
+        delete row.badge;
+        row.badge = nullptr;
+    } else if (!row.badge) {
+        row.badge = make_badge(row.widget);
+        layout->insertWidget(layout->indexOf(row.title_label) + 1, row.badge);
+        // A widget added to a row on screen waits for the event loop to be shown; the row's
+        // layout shows it with the rest.
+        if (row.widget->isVisible())
+            row.badge->show();
+    }
+    row.focus_button->setAccessibleDescription(visible ? QString() : hidden_description());
+    // The badge changes what the row needs at the least, which the list's sums must learn.
+    _list->invalidate();
 }
 
 void NoteRows::_drop_row(int index) {
@@ -287,16 +343,13 @@ NoteRows::Row NoteRows::_build_row(NoteWindow* note, QWidget* parent) const {
 
     auto* dot = new QLabel(row);
     dot->setFixedSize(10, 10);
-    QString dot_style =
-        QStringLiteral("background: ") + shown.color.name() + QStringLiteral("; border-radius: 3px;");
-    if (!shown.visible)
-        dot_style += QStringLiteral(" opacity: 0.4;");
-    dot->setStyleSheet(dot_style);
+    dot->setStyleSheet(dot_style(shown.color, shown.visible));
     layout->addWidget(dot);
     layout->addSpacing(8);
+    shown.dot = dot;
 
     auto* title = new RowTitle(row_title(shown.title), row);
-    title->setObjectName(shown.visible ? QStringLiteral("note_lbl") : QStringLiteral("note_lbl_dim"));
+    title->setObjectName(title_name(shown.visible));
     // A title is what the user typed, never markup.
     title->setTextFormat(Qt::PlainText);
     title->setToolTip(title_tip(shown.title));
@@ -307,9 +360,8 @@ NoteRows::Row NoteRows::_build_row(NoteWindow* note, QWidget* parent) const {
     shown.title_label = title;
 
     if (!shown.visible) {
-        auto* badge = new QLabel(QStringLiteral("hidden"), row);
-        badge->setObjectName(QStringLiteral("hidden_badge"));
-        layout->addWidget(badge);
+        shown.badge = make_badge(row);
+        layout->addWidget(shown.badge);
     }
 
     // The note's shows and hides from anywhere mark this row for the next update.
@@ -334,9 +386,8 @@ NoteRows::Row NoteRows::_build_row(NoteWindow* note, QWidget* parent) const {
     });
     layout->addWidget(delete_btn);
     name_row_buttons(row, row_title(shown.title));
-    // The badge beside the title is not heard from the buttons.
     if (!shown.visible)
-        focus_btn->setAccessibleDescription(QStringLiteral("The note is hidden"));
+        focus_btn->setAccessibleDescription(hidden_description());
 
     shown.focus_button = focus_btn;
     shown.delete_button = delete_btn;

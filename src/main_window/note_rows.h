@@ -55,6 +55,9 @@ private:
         QPointer<NoteWindow> note;
         QWidget* widget = nullptr;
         QLabel* title_label = nullptr;
+        QLabel* dot = nullptr;
+        // The "hidden" badge beside the title; null while the note is shown.
+        QLabel* badge = nullptr;
         QPushButton* focus_button = nullptr;
         QPushButton* delete_button = nullptr;
         bool visible = false;
@@ -67,6 +70,8 @@ private:
     void _insert_row(int index, NoteWindow* note);
     void _renew_row(int index, NoteWindow* note);
     void _replace_row(int index, NoteWindow* note);
+    // Turns the row's look to that of a shown or of a hidden note.
+    void _show_visibility(Row& row, bool visible);
     void _drop_row(int index);
     void _let_go(QWidget* row, const QWidget* replacement);
     void _renew_if_changed(int index);

@@ -118,6 +118,8 @@ private slots:
     void list_equals_a_fresh_list();
     void typing_in_a_text_keeps_every_row();
     void typing_in_a_title_changes_only_its_rows_title();
+    void showing_and_hiding_notes_keeps_their_rows_data();
+    void showing_and_hiding_notes_keeps_their_rows();
     void scroll_position_stays_data();
     void scroll_position_stays();
     void a_replaced_row_moves_the_rows_below_by_its_change_in_height_data();
@@ -222,6 +224,56 @@ void TestNoteListUpdates::typing_in_a_title_changes_only_its_rows_title() {
     QCOMPARE(moves_below.count, 0);
     QCOMPARE(widgets_built.count, 0);
     QVERIFY(list_difference(*app.main_win, app.notes).isEmpty());
+}
+
+void TestNoteListUpdates::showing_and_hiding_notes_keeps_their_rows_data() {
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("show all") << "show-all";
+    QTest::newRow("hide all") << "hide-all";
+    QTest::newRow("hide all, show all") << "hide-all show-all";
+    QTest::newRow("close one, show it from its row") << "close:0 row-show:0";
+}
+
+// Showing or hiding every note changes the look of every row; the rows are kept and changed in
+// place, and each looks to the pixel, and reads to a screen reader, as a row built afresh.
+void TestNoteListUpdates::showing_and_hiding_notes_keeps_their_rows() {
+    QFETCH(QString, steps);
+    AppDataDir data;
+    WispenApp app;
+    load_notes(
+        app,
+        {{"alpha", true}, {"\u65e5\u672c\u8a9e\u306e\u30e1\u30e2", false}, {"", false}, {"delta", true}});
+    app.main_win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.main_win.get()));
+    const QList<QWidget*> before = rows_of(*app.main_win);
+
+    for (const QString& step : steps.split(QLatin1Char(' '))) {
+        run_step(app, step);
+        QCoreApplication::processEvents();
+    }
+    process_deferred_deletes();
+    QCoreApplication::processEvents();
+
+    // Compared as addresses: a row that was replaced is deleted, and printing it would read it.
+    QVERIFY(rows_of(*app.main_win) == before);
+    QVERIFY(list_difference(*app.main_win, app.notes).isEmpty());
+    MainWindow fresh(app.main_win->app_ref);
+    fresh.refresh_note_list(app.notes);
+    fresh.move(app.main_win->pos());
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    const QList<QWidget*> built = rows_of(fresh);
+    for (int i = 0; i < before.size(); ++i) {
+        QCOMPARE(before.at(i)->size(), built.at(i)->size());
+        QVERIFY2(before.at(i)->grab().toImage() == built.at(i)->grab().toImage(),
+                 qPrintable(QString::number(i)));
+        for (const char* name : {"focus_btn", "delete_btn"}) {
+            const auto* kept = before.at(i)->findChild<QPushButton*>(QString::fromLatin1(name));
+            const auto* wanted = built.at(i)->findChild<QPushButton*>(QString::fromLatin1(name));
+            QCOMPARE(kept->accessibleName(), wanted->accessibleName());
+            QCOMPARE(kept->accessibleDescription(), wanted->accessibleDescription());
+        }
+    }
 }
 
 void TestNoteListUpdates::scroll_position_stays_data() {

@@ -21,7 +21,7 @@ fail() {
 # What the tests and the benchmarks add; none of it belongs to the run set.
 TEST_TOOLS="xvfb openbox trayer xdotool imagemagick xcompmgr python3-xlib g++-mingw-w64-x86-64-posix
   wine64 clang libclang-rt-14-dev dpkg-dev dbus-daemon at-spi2-core python3-pyatspi python3-dbus python3-gi"
-BENCH_TOOLS="xpad"
+BENCH_TOOLS="xpad linux-perf valgrind heaptrack"
 
 # Every command of this machine, less sudo and apt: each case then says whether sudo exists.
 TOOLS="$TMP/tools"
@@ -154,11 +154,16 @@ expect_refused() {
 
 # Everything present: no set calls apt or sudo, as root or not.
 sets="run test"
-# shellcheck disable=SC2016 # a dpkg-query format, not a shell expansion
-if "$TOOLS/dpkg-query" -W -f='${db:Status-Status}' xpad 2>/dev/null | grep -qx installed; then
+bench_missing=""
+for package in $BENCH_TOOLS; do
+  # shellcheck disable=SC2016 # a dpkg-query format, not a shell expansion
+  "$TOOLS/dpkg-query" -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed ||
+    bench_missing="$bench_missing $package"
+done
+if [ -z "$bench_missing" ]; then
   sets="$sets bench"
 else
-  echo "note: xpad is not installed here (only \`make bench\` installs it): the bench set is checked with it hidden"
+  echo "note:$bench_missing not installed here (only \`make bench\` installs the bench set): it is checked with them hidden"
 fi
 for set in $sets; do
   for uid in 0 1000; do
