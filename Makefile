@@ -40,7 +40,7 @@ build: configure
 fuzz: deps
 	FUZZ_BUILD=$(CURDIR)/$(BUILD)/fuzz FUZZ_SECONDS=$${FUZZ_SECONDS:-30} ./fuzz/run.sh
 
-# Speed and memory against a plain Qt window and Xpad, in Release in build-bench; not part of
+# Speed and memory against plain Qt windows doing the same work, in Release in build-bench; not part of
 # `make test`. BENCH_IDLE_SECONDS=0 leaves out the minute-long idle measurement.
 bench: deps
 	./bench/run.sh

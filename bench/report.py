@@ -51,7 +51,6 @@ def main():
         return "-" if ok is None else ("met" if ok else "MISSED")
 
     floor_map = median("floor_map")
-    xpad_map = median("xpad_map")
     n = len(samples.get("floor_map", []))
     for notes, limit in ((0, 1.3), (100, 3.0)):
         value = median(f"wispen{notes}_map")
@@ -71,11 +70,6 @@ def main():
         f"{fmt(value / floor_map if value and floor_map else None, 2)} x the floor's one window)",
         start_cmd.format(n=100, prog=f"{program_build}/wispen", wait=notes_wait(100)) + "   vs   "
         + start_cmd.format(n=0, prog=f"{build}/bench/bench_many_windows 100", wait=notes_wait(100)))
-    if xpad_map is not None:
-        value = median("wispen0_map")
-        row("Start-up, Wispen 0 notes vs Xpad", fmt(value), "ms", f"xpad {fmt(xpad_map)} ms",
-            "faster than Xpad", f"{check(value < xpad_map)} ({fmt(value / xpad_map, 2)} x)",
-            desk + timer + " --min-size 100x100 --settle 2 -- xpad   (fresh HOME)")
     row("Start-up of the floor (QMainWindow 320x480)", fmt(floor_map), "ms", "-", "baseline", "-",
         start_cmd.format(n=0, prog=f"{build}/bench/bench_floor_window", wait=""))
     text_map = median("floortext_map")
@@ -114,11 +108,6 @@ def main():
             f"<= {limit} x floor" if limit else "(no target)",
             (f"{check(None if ratio is None else ratio <= limit)} " if limit else "")
             + f"({fmt(ratio, 2)} x)", start_cmd.format(n=notes, prog=f"{program_build}/wispen", wait=notes_wait(notes)))
-    if xpad_map is not None:
-        value = median("xpad_rss")
-        row("Resident memory of Xpad (peer)", fmt(value and value / 1024), "MiB",
-            f"floor {fmt(floor_rss and floor_rss / 1024)} MiB", "(peer)",
-            f"({fmt(value / floor_rss if value and floor_rss else None, 2)} x)", "as Xpad start-up")
 
     for prefix, what in (("", "no compositor"), ("comp_", "with xcompmgr")):
         rss0, rss100 = median(f"{prefix}wispen0_rss"), median(f"{prefix}wispen100_rss")

@@ -74,8 +74,6 @@ FLOOR="$BUILD/bench/bench_floor_window"
 MANY="$BUILD/bench/bench_many_windows"
 PROGRAM_BUILD=${BENCH_PROGRAM_BUILD:-$BUILD}
 WISPEN="$PROGRAM_BUILD/wispen"
-HAVE_XPAD=0
-command -v xpad >/dev/null && HAVE_XPAD=1
 
 # A fresh home and data folder per run, with a port no other run uses, so runs never meet
 # each other's files or single-instance lock.
@@ -131,8 +129,6 @@ run_startups() {
   startup_sample wispen100 100 "$keep" --size 320x480 --count-title Wispen --count 100 -- "$WISPEN"
   # The floor with 100 plain frameless windows of a note's size: the window manager's share.
   startup_sample many100 0 "$keep" --size 320x480 --count-title Wispen --count 100 -- "$MANY" 100
-  # Xpad's first pad is its main window; its tray icon is smaller than any pad.
-  [ "$HAVE_XPAD" = 1 ] && startup_sample xpad 0 "$keep" --min-size 100x100 -- xpad
   return 0
 }
 

@@ -39,7 +39,6 @@ test_packages=(
   python3-dbus python3-gi
 )
 bench_packages=(
-  xpad
   # The profilers that docs/performance.md traces the rows that miss with.
   linux-perf valgrind heaptrack
 )

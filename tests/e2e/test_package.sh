@@ -40,7 +40,7 @@ done
 for package in $packages; do
   case $package in
   *-dev | *-dev-tools | cmake | make | g++* | gcc* | clang* | *mingw* | wine* | xvfb | openbox | trayer | \
-    xdotool | x11-utils | imagemagick | xcompmgr | python3* | xpad)
+    xdotool | x11-utils | imagemagick | xcompmgr | python3* | linux-perf | valgrind | heaptrack)
     fail "the package depends on $package, which only building, testing or benchmarking needs" ;;
   esac
 done

@@ -21,7 +21,7 @@ fail() {
 # What the tests and the benchmarks add; none of it belongs to the run set.
 TEST_TOOLS="xvfb openbox trayer xdotool imagemagick xcompmgr python3-xlib g++-mingw-w64-x86-64-posix
   wine64 clang libclang-rt-14-dev dpkg-dev dbus-daemon at-spi2-core python3-pyatspi python3-dbus python3-gi"
-BENCH_TOOLS="xpad linux-perf valgrind heaptrack"
+BENCH_TOOLS="linux-perf valgrind heaptrack"
 
 # Every command of this machine, less sudo and apt: each case then says whether sudo exists.
 TOOLS="$TMP/tools"

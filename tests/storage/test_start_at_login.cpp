@@ -132,7 +132,7 @@ void TestStartAtLogin::off_removes_only_the_entry_that_starts_this_program_data(
         << true;
     QTest::newRow("spaces around the equals sign")
         << program << QByteArray("[Desktop Entry]\nExec = /opt/wispen/wispen\n") << true;
-    QTest::newRow("another program") << program << QByteArray("[Desktop Entry]\nExec=/usr/bin/xpad\n")
+    QTest::newRow("another program") << program << QByteArray("[Desktop Entry]\nExec=/usr/bin/xterm\n")
                                      << false;
     QTest::newRow("a copy of Wispen in another folder")
         << program << QByteArray("[Desktop Entry]\nExec=\"/usr/local/bin/wispen\"\n") << false;
@@ -141,7 +141,7 @@ void TestStartAtLogin::off_removes_only_the_entry_that_starts_this_program_data(
     QTest::newRow("this program in an action only")
         << program
         << QByteArray(
-               "[Desktop Entry]\nExec=/usr/bin/xpad\n\n[Desktop Action wispen]\nExec=/opt/wispen/wispen\n")
+               "[Desktop Entry]\nExec=/usr/bin/xterm\n\n[Desktop Action wispen]\nExec=/opt/wispen/wispen\n")
         << false;
     QTest::newRow("a translated Exec only")
         << program << QByteArray("[Desktop Entry]\nExec[de]=/opt/wispen/wispen\n") << false;
