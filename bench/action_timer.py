@@ -37,7 +37,7 @@ from Xlib import X, XK
 from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 
-from map_timer import MapWatcher, parse_size, read_cpu_ticks, read_rss_kib, stop_process, wait_quiet
+from map_timer import MapWatcher, parse_size, print_result, read_cpu_ticks, read_rss_kib, stop_process, wait_quiet
 
 HEADER_H = 38  # the note's header; a press above this line starts a drag
 
@@ -268,7 +268,7 @@ def main():
                 result[f"{kind}_server_ms"] = f"{server_ticks * tick_ms / done:.2f}"
             result[f"{kind}_tail_ms"] = f"{(read_cpu_ticks(pid) - before_tail) * tick_ms:.0f}"
         result["rss_kib"] = str(read_rss_kib(pid))
-        print(" ".join(f"{key}={value}" for key, value in result.items()))
+        print_result(result)
         return 0
     finally:
         stop_process(process)

@@ -213,6 +213,17 @@ def time_quit(process, quiet_timeout=60.0):
     return (time.perf_counter() - start) * 1000
 
 
+def record_quit(process, result):
+    """Adds the time from SIGTERM to the process's end to `result` as quit_ms."""
+    quit_ms = time_quit(process)
+    result["quit_ms"] = "timeout" if quit_ms is None else f"{quit_ms:.1f}"
+
+
+def print_result(result):
+    """The one line a timer prints: every measurement as key=value."""
+    print(" ".join(f"{key}={value}" for key, value in result.items()))
+
+
 def stop_process(process):
     """Asks the program to end, and ends it when it has not done so within 5 s."""
     if process.poll() is not None:
@@ -277,9 +288,8 @@ def main():
             result["cpu_ms"] = f"{used * 1000 / ticks_per_s:.0f}"
             result["cpu_pct"] = f"{used / ticks_per_s / args.idle * 100:.3f}"
         if args.quit:
-            quit_ms = time_quit(process)
-            result["quit_ms"] = "timeout" if quit_ms is None else f"{quit_ms:.1f}"
-        print(" ".join(f"{key}={value}" for key, value in result.items()))
+            record_quit(process, result)
+        print_result(result)
         return 0
     finally:
         stop_process(process)

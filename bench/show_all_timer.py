@@ -17,7 +17,7 @@ import sys
 import time
 
 from action_timer import Desk
-from map_timer import MapWatcher, parse_size, read_cpu_ticks, stop_process, time_quit, wait_quiet
+from map_timer import MapWatcher, parse_size, print_result, read_cpu_ticks, record_quit, stop_process, wait_quiet
 
 
 def main():
@@ -65,9 +65,8 @@ def main():
         result = {"show_ms": f"{(done_at - clicked) * 1000:.1f}",
                   "show_cpu_ms": f"{ticks * 1000 / os.sysconf('SC_CLK_TCK'):.0f}"}
         if args.quit:
-            quit_ms = time_quit(process)
-            result["quit_ms"] = "timeout" if quit_ms is None else f"{quit_ms:.1f}"
-        print(" ".join(f"{key}={value}" for key, value in result.items()))
+            record_quit(process, result)
+        print_result(result)
         return 0
     finally:
         stop_process(process)
