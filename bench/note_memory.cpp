@@ -56,8 +56,9 @@ QWidget* note(const Json& record, bool with_sheet) {
     const QString colour = QString::fromStdString(record.at("color").get<std::string>());
     auto* window =
         new NoteWindow(nullptr, colour, WispenApp::_text_for(colour), record.at("opacity"), &record);
+    // Notes take their sheet from a holder shared by their colour; away from it, none reaches them.
     if (!with_sheet)
-        window->setStyleSheet(QString());
+        window->setParent(nullptr, window->windowFlags());
     return window;
 }
 

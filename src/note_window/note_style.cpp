@@ -3,6 +3,9 @@
 #include "dialogs/theme.h"
 #include "note_window/note_colours.h"
 
+#include <QHash>
+#include <QWidget>
+
 namespace {
 QString font_ui() {
     return QString::fromLatin1(FONT_UI);
@@ -91,11 +94,12 @@ QString note_style_sheet(const QColor& bg_color, const QColor& txt_color) {
                          {QStringLiteral("font-size"), px(13)},
                          {QStringLiteral("padding"), QStringLiteral("0")},
                          {QStringLiteral("text-decoration"), QStringLiteral("line-through")}});
-    sheet += style_rule(QStringLiteral("QPushButton#cl_rm"), {{QStringLiteral("background"), TRANSPARENT},
-                                                              {QStringLiteral("border"), NONE},
-                                                              {QStringLiteral("border-radius"), px(8)},
-                                                              {QStringLiteral("color"), QStringLiteral("rgba(255,255,255,0.20)")},
-                                                              {QStringLiteral("font-size"), px(14)}});
+    sheet += style_rule(QStringLiteral("QPushButton#cl_rm"),
+                        {{QStringLiteral("background"), TRANSPARENT},
+                         {QStringLiteral("border"), NONE},
+                         {QStringLiteral("border-radius"), px(8)},
+                         {QStringLiteral("color"), QStringLiteral("rgba(255,255,255,0.20)")},
+                         {QStringLiteral("font-size"), px(14)}});
     sheet += style_rule(QStringLiteral("QPushButton#cl_rm:hover"),
                         {{QStringLiteral("background"), danger(0.35)},
                          {QStringLiteral("color"), QString::fromLatin1(WHITE_SHORT)}});
@@ -112,4 +116,17 @@ QString note_style_sheet(const QColor& bg_color, const QColor& txt_color) {
     sheet += style_rule(QStringLiteral("QPushButton#cl_add_btn:hover"),
                         {{QStringLiteral("border-color"), veil(0.32)}, {QStringLiteral("color"), text}});
     return sheet;
+}
+
+QWidget* note_look(const QColor& bg_color, const QColor& txt_color) {
+    // Never freed: a note window is deleted with its parent, and no note may go before its time.
+    static auto* const holders = new QHash<quint64, QWidget*>;
+    const quint64 key = (quint64(bg_color.rgb()) << 32) | txt_color.rgb();
+    QWidget*& holder = (*holders)[key];
+    if (!holder) {
+        holder = new QWidget;
+        holder->setObjectName(QStringLiteral("note_look"));
+        holder->setStyleSheet(note_style_sheet(bg_color, txt_color));
+    }
+    return holder;
 }

@@ -247,8 +247,11 @@ void NoteWindow::_add_saved_rows(const Json& record) {
     }
 }
 
+// The note's sheet reaches it through a hidden parent that every note of its colours shares, so
+// it is parsed once per colour rather than once per note. A parent that never has a native window
+// of its own leaves the note a top-level window in every other respect.
 void NoteWindow::_apply_style() {
-    setStyleSheet(note_style_sheet(bg_color, txt_color));
+    setParent(note_look(bg_color, txt_color), windowFlags());
 }
 
 QColor NoteWindow::_blend(const QColor& c1, const QColor& c2, double t) {

@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <QAccessible>
+#include <QCheckBox>
+
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -14,7 +17,9 @@
 
 #include "note_window/check_item.h"
 #include "note_window/fake_note_host.h"
+#include "note_window/note_colours.h"
 #include "note_window/note_input.h"
+#include "note_window/note_style.h"
 #include "note_window/note_window.h"
 
 namespace {
@@ -51,6 +56,11 @@ private slots:
     void cascade_position();
     void grip_follows_the_lower_right_corner();
     void painted_card_shadow_separator_and_grip();
+    void every_widget_takes_the_colours_of_its_note_data();
+    void every_widget_takes_the_colours_of_its_note();
+    void a_note_looks_as_with_the_sheet_set_on_itself();
+    void a_note_keeps_its_look_when_another_of_its_colour_goes();
+    void a_screen_reader_finds_the_note_under_the_application();
 };
 
 void TestNoteWindow::record_fields_are_read_data() {
@@ -560,6 +570,117 @@ void TestNoteWindow::painted_card_shadow_separator_and_grip() {
     QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
     QCOMPARE(image.pixelColor(269, 0).alpha(), 0);
     QCOMPARE(image.pixelColor(269, 259).alpha(), 0);
+}
+
+namespace {
+const char* const TICKED_ROW =
+    R"({"mode":"checklist","checklist":[{"text":"Brot","checked":true},{"text":"Milch"}]})";
+
+QImage rendered(QWidget* window) {
+    QImage image(window->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    window->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+} // namespace
+
+void TestNoteWindow::every_widget_takes_the_colours_of_its_note_data() {
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("dimmed");
+    QTest::newRow("the default purple") << "#3d2e6e"
+                                        << "#f0f0ff"
+                                        << "#968fb6";
+    QTest::newRow("white") << "#ffffff"
+                           << "#1a1a2e"
+                           << "#8c8c96";
+}
+
+// Two notes of each colour and one of the other, shown together: the sheet of one colour must
+// reach every widget of its notes and none of the other's.
+void TestNoteWindow::every_widget_takes_the_colours_of_its_note() {
+    QFETCH(QString, background);
+    QFETCH(QString, text);
+    QFETCH(QString, dimmed);
+    const QString other = background == "#ffffff" ? QStringLiteral("#3d2e6e") : QStringLiteral("#ffffff");
+    FakeNoteHost host;
+    const Json ticked = record_from(TICKED_ROW);
+    NoteWindow first(&host, background, text, 0.92, &ticked);
+    NoteWindow second(&host, background, text, 0.92);
+    NoteWindow beside(&host, other, text_colour_for(other), 0.92, &ticked);
+    for (NoteWindow* note : {&first, &second, &beside})
+        note->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&beside));
+
+    QCOMPARE(second._title->palette().color(QPalette::Text).name(), text);
+    QCOMPARE(second._title->font().pixelSize(), 11);
+    QCOMPARE(second._title->font().weight(), QFont::DemiBold);
+    QCOMPARE(second._text->palette().color(QPalette::Text).name(), text);
+    QCOMPARE(second._text->font().pixelSize(), 13);
+    QCOMPARE(second._bell_btn->palette().color(QPalette::ButtonText).name(), text);
+    QCOMPARE(second._dot->palette().color(QPalette::WindowText).name(), text);
+
+    auto* done = first.findChild<QLineEdit*>(QStringLiteral("cl_edit_done"));
+    QVERIFY(done);
+    QCOMPARE(done->palette().color(QPalette::Text).name(), dimmed);
+    QVERIFY(done->font().strikeOut());
+    QCOMPARE(first.findChild<QLineEdit*>(QStringLiteral("cl_edit"))->palette().color(QPalette::Text).name(),
+             text);
+    QCOMPARE(first._add_btn->palette().color(QPalette::ButtonText).name(), dimmed);
+
+    const QString other_text = text_colour_for(other);
+    QCOMPARE(beside._title->palette().color(QPalette::Text).name(), other_text);
+    QVERIFY(other_text != text);
+}
+
+void TestNoteWindow::a_note_looks_as_with_the_sheet_set_on_itself() {
+    FakeNoteHost host;
+    const Json ticked = record_from(TICKED_ROW);
+    NoteWindow shared(&host, QStringLiteral("#1a3d6e"), QStringLiteral("#f0f0ff"), 0.92, &ticked);
+    NoteWindow own(&host, QStringLiteral("#1a3d6e"), QStringLiteral("#f0f0ff"), 0.92, &ticked);
+    own.setParent(nullptr, own.windowFlags());
+    own.setStyleSheet(note_style_sheet(own.bg_color, own.txt_color));
+    for (NoteWindow* note : {&shared, &own}) {
+        note->_title->setText(QStringLiteral("Einkauf 買い物"));
+        note->show();
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+    }
+    // Only the window shown last has the keyboard, and with it a caret in its title.
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QCOMPARE(rendered(&shared), rendered(&own));
+}
+
+void TestNoteWindow::a_note_keeps_its_look_when_another_of_its_colour_goes() {
+    FakeNoteHost host;
+    auto first =
+        std::make_unique<NoteWindow>(&host, QStringLiteral("#6e2e3d"), QStringLiteral("#f0f0ff"), 0.92);
+    NoteWindow second(&host, QStringLiteral("#6e2e3d"), QStringLiteral("#f0f0ff"), 0.92);
+    first->show();
+    first.reset();
+    NoteWindow third(&host, QStringLiteral("#6e2e3d"), QStringLiteral("#f0f0ff"), 0.92);
+    for (NoteWindow* note : {&second, &third}) {
+        note->show();
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        QCOMPARE(note->_title->palette().color(QPalette::Text).name(), QStringLiteral("#f0f0ff"));
+        QCOMPARE(note->_text->font().pixelSize(), 13);
+    }
+}
+
+// A reader walks up from the field it is in to the window the field belongs to, and from there
+// to the program; a note must not seem to sit inside some other, invisible window.
+void TestNoteWindow::a_screen_reader_finds_the_note_under_the_application() {
+    FakeNoteHost host;
+    NoteWindow note(&host, QStringLiteral("#3d2e6e"), QStringLiteral("#f0f0ff"), 0.92);
+    note.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&note));
+
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&note);
+    QVERIFY(window);
+    QAccessibleInterface* above = window->parent();
+    QVERIFY(above);
+    QCOMPARE(above->role(), QAccessible::Application);
+    QVERIFY(above->indexOfChild(window) >= 0);
 }
 
 QTEST_MAIN(TestNoteWindow)
