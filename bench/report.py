@@ -157,6 +157,40 @@ def main():
                 desk + f"(data folder of {notes} notes) {'/usr/bin/python3 bench/action_timer.py'} "
                 f"--count {notes} --actions 100 -- {program_build}/wispen")
 
+    # The drag floor: the same drag through the same timer on plain windows that move themselves
+    # as a note does. When its step grows from 5 windows to many as Wispen's does, the growth is
+    # the X server's and the toolkit's; what Wispen's ratio has beyond the floor's is its own.
+    floor_base = median("dragfloor5_drag_ms")
+    floor_server_base = median("dragfloor5_drag_server_ms")
+    wispen_base = median("actions5_drag_ms")
+    wispen_server_base = median("actions5_drag_server_ms")
+
+    def times(value, base):
+        return fmt(value / base if value is not None and base else None, 2)
+
+    for notes in (5, 200, 1000):
+        value = median(f"dragfloor{notes}_drag_ms")
+        if value is None:
+            continue
+        count = median(f"dragfloor{notes}_drag_n")
+        server = median(f"dragfloor{notes}_drag_server_ms")
+        wispen = median(f"actions{notes}_drag_ms")
+        wispen_server = median(f"actions{notes}_drag_server_ms")
+        if notes == 5:
+            baseline, target = "-", "(baseline)"
+            result = (f"(Wispen at 5 notes {fmt(wispen, 2)} ms, {times(wispen, value)} x this; "
+                      f"X server {fmt(wispen_server, 2)} ms)")
+        else:
+            baseline, target = f"5 windows {fmt(floor_base, 2)} ms", "(reference)"
+            result = (f"({times(value, floor_base)} x; Wispen {notes} against 5 notes "
+                      f"{times(wispen, wispen_base)} x. X server {notes} against 5: floor "
+                      f"{times(server, floor_server_base)} x, Wispen {times(wispen_server, wispen_server_base)} x)")
+        row(f"CPU per drag step, drag floor of {notes} plain windows (mean of {fmt(count, 0)}; "
+            f"X server: {fmt(server, 2)} ms)",
+            fmt(value, 2), "ms", baseline, target, result,
+            desk + f"/usr/bin/python3 bench/action_timer.py --count {notes} --kinds drag --actions 100 "
+            f"--server-pid $DESKTOP_SERVER_PID -- {build}/bench/bench_drag_windows {notes}")
+
     typing_limits = {10: None, 100: 4.0, 1000: 16.0}
     for notes, limit in typing_limits.items():
         value = median(f"keystroke_{notes}")

@@ -42,8 +42,8 @@ SHOW_TIMER="$ROOT/bench/show_all_timer.py"
 SHOW_CLICK=278,442
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DWISPEN_BENCH=ON -DWISPEN_FUZZ_SMOKE=OFF >/dev/null
-cmake --build "$BUILD" -j 2 --target wispen bench_floor_window bench_many_windows make_data_folder bench_typing \
-  bench_saving bench_note_memory >/dev/null
+cmake --build "$BUILD" -j 2 --target wispen bench_floor_window bench_many_windows bench_drag_windows make_data_folder \
+  bench_typing bench_saving bench_note_memory >/dev/null
 
 WORK=$(mktemp -d -p "$BUILD" bench-run.XXXXXX)
 # The benchmarks' data folders live on the build tree's disk, so that fsync costs what it costs.
@@ -72,6 +72,7 @@ fresh_desktop() {
 
 FLOOR="$BUILD/bench/bench_floor_window"
 MANY="$BUILD/bench/bench_many_windows"
+DRAG_FLOOR="$BUILD/bench/bench_drag_windows"
 PROGRAM_BUILD=${BENCH_PROGRAM_BUILD:-$BUILD}
 WISPEN="$PROGRAM_BUILD/wispen"
 
@@ -193,14 +194,21 @@ for ((i = 1; i <= SHOW_RUNS; i++)); do
 done
 
 # A keystroke in a note's title and in its text, one step of a drag by its header: the whole
-# process's CPU time per action on the real desktop, at each number of notes.
+# process's CPU time per action on the real desktop, at each number of notes. Beside it the drag
+# floor: as many plain windows that move themselves as a note does, dragged the same way, so
+# that what a step costs more with more windows on screen can be told apart from Wispen's own.
 for notes in $ACTION_NOTES; do
-  echo "Actions: $ACTIONS of each kind with $notes notes" >&2
+  echo "Actions: $ACTIONS of each kind with $notes notes, and the drag floor's $notes windows" >&2
   [ "$notes" -gt 200 ] && fresh_desktop
   fresh_home "$notes"
   out=$("$PY" "$ACTION_TIMER" --count "$notes" --actions "$ACTIONS" --max-seconds "$ACTION_SECONDS" \
     --server-pid "$DESKTOP_SERVER_PID" -- "$WISPEN") && record_all "actions$notes" $out \
     || echo "  actions, $notes notes: $out" >&2
+  [ "$notes" -gt 200 ] && fresh_desktop
+  fresh_home 0
+  out=$("$PY" "$ACTION_TIMER" --count "$notes" --kinds drag --actions "$ACTIONS" --max-seconds "$ACTION_SECONDS" \
+    --server-pid "$DESKTOP_SERVER_PID" -- "$DRAG_FLOOR" "$notes") && record_all "dragfloor$notes" $out \
+    || echo "  drag floor, $notes windows: $out" >&2
 done
 
 echo "Typing and saving: in-process, Qt Test benchmarks" >&2
