@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <limits>
+
 namespace {
 // A screen reader reaches the tick box and the remove button without the text beside them, so
 // their names carry the row's text.
@@ -33,6 +35,9 @@ CheckItem::CheckItem(const QString& text, bool checked, std::function<void()> on
     _edit->setObjectName(QStringLiteral("cl_edit"));
     _edit->setPlaceholderText(QStringLiteral("Item…"));
     _edit->setFrame(false);
+    // A line edit cuts its text to 32767 characters by default; a longer row in a hand-edited
+    // file would lose its end at the next save.
+    _edit->setMaxLength(std::numeric_limits<int>::max());
     _edit->setAccessibleName(QStringLiteral("Checklist item"));
     row->addWidget(_edit, 1);
 
@@ -68,9 +73,13 @@ void CheckItem::focus() {
 }
 
 Json CheckItem::get_data() const {
+    return row_data(_edit->text(), _check->isChecked());
+}
+
+Json CheckItem::row_data(const QString& text, bool checked) {
     Json data = Json::object();
-    data["text"] = _edit->text().toStdString();
-    data["checked"] = _check->isChecked();
+    data["text"] = text.toStdString();
+    data["checked"] = checked;
     return data;
 }
 

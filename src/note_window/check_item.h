@@ -21,6 +21,8 @@ public:
 
     void focus();
     Json get_data() const;
+    // The record of a row holding `text`, ticked or not.
+    static Json row_data(const QString& text, bool checked);
 
     // Return in the row's text asks the owner for a new row; unset until the owner wants that.
     std::function<void()> on_new_requested;

@@ -35,16 +35,23 @@ QString NoteWindow::mode() const {
 void NoteWindow::_toggle_mode() {
     _mode = _shows_text() ? CHECKLIST_MODE : TEXT_MODE;
     _apply_mode(true);
-    // An empty checklist would show nothing to type into.
+    // An empty checklist would show nothing to type into. Showing it has built its saved rows.
     if (!_shows_text() && _check_items.isEmpty())
         _add_item();
 }
 
 void NoteWindow::_apply_mode(bool save) {
     const bool text_mode = _shows_text();
-    _text->setVisible(text_mode);
-    _cl_container->setVisible(!text_mode);
-    _add_btn->setVisible(!text_mode);
+    if (text_mode)
+        _build_text();
+    else
+        _build_checklist();
+    if (_text)
+        _text->setVisible(text_mode);
+    if (_cl_container) {
+        _cl_container->setVisible(!text_mode);
+        _add_btn->setVisible(!text_mode);
+    }
     _mode_btn->setText(text_mode ? QStringLiteral("≡") : QStringLiteral("T"));
     _mode_btn->setToolTip(text_mode ? QStringLiteral("Switch to checklist")
                                     : QStringLiteral("Switch to text"));
@@ -55,6 +62,17 @@ void NoteWindow::_apply_mode(bool save) {
 }
 
 CheckItem* NoteWindow::_add_item(const QString& text, bool checked, bool focus) {
+    _build_checklist();
+    CheckItem* item = _append_row(text, checked);
+    if (focus) {
+        // The row is shown by the layout only once the event loop turns; focus it after that.
+        QTimer::singleShot(ROW_FOCUS_DELAY_MS, item, &CheckItem::focus);
+    }
+    _changed();
+    return item;
+}
+
+CheckItem* NoteWindow::_append_row(const QString& text, bool checked) {
     auto* item = new CheckItem(
         text, checked, [this] { _changed(); }, [this](CheckItem* row) { _remove_item(row); }, _cl_container);
     item->on_new_requested = [this] { _add_item(); };
@@ -62,11 +80,6 @@ CheckItem* NoteWindow::_add_item(const QString& text, bool checked, bool focus) 
     _check_items.append(item);
     // A new row joins the focus chain at its end; Tab reaches the add button after every row.
     QWidget::setTabOrder(item->_check, _add_btn);
-    if (focus) {
-        // The row is shown by the layout only once the event loop turns; focus it after that.
-        QTimer::singleShot(ROW_FOCUS_DELAY_MS, item, &CheckItem::focus);
-    }
-    _changed();
     return item;
 }
 
@@ -82,6 +95,8 @@ Json NoteWindow::_get_checklist() const {
     Json rows = Json::array();
     for (const CheckItem* item : _check_items)
         rows.push_back(item->get_data());
+    for (const auto& [text, checked] : _unbuilt_rows)
+        rows.push_back(CheckItem::row_data(text, checked));
     return rows;
 }
 
@@ -109,7 +124,9 @@ QString typed_text(const QTextDocument& document) {
 
 // A text loaded and never edited goes back to the file exactly as it came.
 QString NoteWindow::_content() const {
-    return _text_as_read ? *_text_as_read : typed_text(*_text->document());
+    if (_text_as_read || !_text)
+        return _text_as_read.value_or(QString());
+    return typed_text(*_text->document());
 }
 
 QMenu* NoteWindow::_make_header_menu() {

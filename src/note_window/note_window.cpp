@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "note_window/check_item.h"
 #include "note_window/note_colours.h"
@@ -185,6 +186,10 @@ QWidget* NoteWindow::_build_header() {
     return _header;
 }
 
+// The body holds whichever content the mode shows. The other is built only when the mode first
+// shows it (see _build_text and _build_checklist): until then the note keeps it as the record
+// held it, which is all that saving and copying read. A note's widgets are most of its memory,
+// and most notes are never switched.
 QWidget* NoteWindow::_build_body(const Json* record) {
     _body = new QWidget(this);
     _body->setObjectName(QStringLiteral("note_body"));
@@ -192,13 +197,44 @@ QWidget* NoteWindow::_build_body(const Json* record) {
     _bl->setContentsMargins(14, 10, 14, 32);
     _bl->setSpacing(0);
 
+    // The saved texts go in before the change signals are connected: loading is not editing.
+    if (record) {
+        _title->setText(record_fields::text(*record, "title").value_or(QString()));
+        // A title longer than the header shows its beginning, as it was typed, not its end.
+        _title->setCursorPosition(0);
+        _text_as_read = record_fields::text(*record, "content");
+    }
+    connect(_title, &QLineEdit::textChanged, this, &NoteWindow::_changed);
+    return _body;
+}
+
+void NoteWindow::_build_text() {
+    if (_text)
+        return;
     _text = new QTextEdit(_body);
     _text->setPlaceholderText(QStringLiteral("Start typing…"));
     _text->setAccessibleName(QStringLiteral("Note text"));
     _text->setFrameShape(QFrame::NoFrame);
     _text->setCursor(Qt::IBeamCursor);
-    _bl->addWidget(_text, 1);
+    // Above the checklist, whichever of the two was built first.
+    _bl->insertWidget(0, _text, 1);
+    // A child built after its window was shown stays hidden until shown; one built before would
+    // show with the window whatever the mode.
+    _text->setVisible(_shows_text());
 
+    _text->setPlainText(_text_as_read.value_or(QString()));
+    connect(_text, &QTextEdit::textChanged, this, &NoteWindow::_changed);
+    // The document's own signal, not the editor's: blocking the editor's signals must not
+    // hide a change of the text from the saved record.
+    connect(_text->document(), &QTextDocument::contentsChanged, this, [this] {
+        _text_revision = next_text_revision();
+        _text_as_read.reset();
+    });
+}
+
+void NoteWindow::_build_checklist() {
+    if (_cl_container)
+        return;
     _cl_container = new QWidget(_body);
     _cl_container->setObjectName(QStringLiteral("cl_container"));
     _cl_vbox = new QVBoxLayout(_cl_container);
@@ -213,25 +249,11 @@ QWidget* NoteWindow::_build_body(const Json* record) {
     _add_btn->setCursor(Qt::PointingHandCursor);
     connect(_add_btn, &QPushButton::clicked, this, [this] { _add_item(); });
     _bl->addWidget(_add_btn);
+    _cl_container->setVisible(!_shows_text());
+    _add_btn->setVisible(!_shows_text());
 
-    // The saved texts go in before the change signals are connected: loading is not editing.
-    if (record) {
-        _title->setText(record_fields::text(*record, "title").value_or(QString()));
-        // A title longer than the header shows its beginning, as it was typed, not its end.
-        _title->setCursorPosition(0);
-        _text_as_read = record_fields::text(*record, "content");
-        _text->setPlainText(_text_as_read.value_or(QString()));
-    }
-    connect(_title, &QLineEdit::textChanged, this, &NoteWindow::_changed);
-    connect(_text, &QTextEdit::textChanged, this, &NoteWindow::_changed);
-    // The document's own signal, not the editor's: blocking the editor's signals must not
-    // hide a change of the text from the saved record.
-    connect(_text->document(), &QTextDocument::contentsChanged, this, [this] {
-        _text_revision = next_text_revision();
-        _text_as_read.reset();
-    });
-
-    return _body;
+    for (const auto& [text, checked] : std::exchange(_unbuilt_rows, {}))
+        _append_row(text, checked);
 }
 
 void NoteWindow::_add_saved_rows(const Json& record) {
@@ -242,8 +264,8 @@ void NoteWindow::_add_saved_rows(const Json& record) {
         // A row that is not an object holds nothing a checklist row could show.
         if (!row.is_object())
             continue;
-        _add_item(record_fields::text(row, "text").value_or(QString()),
-                  record_fields::flag(row, "checked").value_or(false), false);
+        _unbuilt_rows.append({record_fields::text(row, "text").value_or(QString()),
+                              record_fields::flag(row, "checked").value_or(false)});
     }
 }
 
@@ -368,8 +390,7 @@ bool NoteWindow::update_record_state(RecordState& state) const {
     changed |= take(state.title, _title->text());
     changed |= take(state.mode, _mode);
     qsizetype row = 0;
-    for (const CheckItem* item : _check_items) {
-        const std::pair<QString, bool> now{item->_edit->text(), item->_check->isChecked()};
+    const auto take_row = [&](const std::pair<QString, bool>& now) {
         if (row == state.checklist.size()) {
             state.checklist.append(now);
             changed = true;
@@ -377,7 +398,11 @@ bool NoteWindow::update_record_state(RecordState& state) const {
             changed |= take(state.checklist[row], now);
         }
         ++row;
-    }
+    };
+    for (const CheckItem* item : _check_items)
+        take_row({item->_edit->text(), item->_check->isChecked()});
+    for (const std::pair<QString, bool>& unbuilt : _unbuilt_rows)
+        take_row(unbuilt);
     if (row != state.checklist.size()) {
         state.checklist.resize(row);
         changed = true;

@@ -70,7 +70,10 @@ public:
     // That part of the header in global coordinates: its full height over the card's left end.
     QRect _grab_area() const;
 
-    // Text and checklist content.
+    // Text and checklist content. Each content's widgets are built when its mode first shows it,
+    // or when something needs them before; building reports no change.
+    void _build_text();
+    void _build_checklist();
     void _toggle_mode();
     void _apply_mode(bool save = true);
     CheckItem* _add_item(const QString& text = QString(), bool checked = false, bool focus = true);
@@ -106,6 +109,7 @@ public:
     QPushButton* _close_btn = nullptr;
     QWidget* _body = nullptr;
     QVBoxLayout* _bl = nullptr;
+    // Each content's widgets exist from the first time the mode shows it; see _build_body.
     QTextEdit* _text = nullptr;
     QWidget* _cl_container = nullptr;
     QVBoxLayout* _cl_vbox = nullptr;
@@ -128,6 +132,8 @@ private:
     QWidget* _build_header();
     QWidget* _build_body(const Json* record);
     void _add_saved_rows(const Json& record);
+    // Appends a row, as loading does: no focus, no change report.
+    CheckItem* _append_row(const QString& text, bool checked);
     void _shake_step(const QPoint& origin, int step);
     bool _shows_text() const;
 
@@ -147,4 +153,6 @@ private:
     // editor's own text is not the same: it keeps a carriage return, a line separator or a
     // paragraph separator only as a line break.
     std::optional<QString> _text_as_read;
+    // The record's checklist rows, text and tick, while the checklist has not been shown.
+    QList<std::pair<QString, bool>> _unbuilt_rows;
 };

@@ -1,9 +1,9 @@
 // The save sequence lays out only the records that changed; the files it writes must still be,
 // byte for byte, what the writer makes of every note's record at that moment.
-#include "main_window/main_window.h"
 #include "app/record_cache.h"
 #include "app/wispen_app.h"
 #include "app_test_support.h"
+#include "main_window/main_window.h"
 #include "note_window/check_item.h"
 #include "note_window/note_input.h"
 #include "note_window/note_window.h"
@@ -177,6 +177,10 @@ void TestRecordCache::edits_after_a_save_reach_the_file() {
     NoteWindow* hidden = note_with_id(app, HIDDEN_ID);
     QVERIFY(note && hidden);
     QVERIFY(note->isVisible() && !hidden->isVisible());
+    // The rows below edit either content, whichever the mode shows; the hidden one is built as
+    // its first showing would build it.
+    note->_build_text();
+    note->_build_checklist();
     const QByteArray before = saved.notes_file();
 
     if (edit == "type in the title") {

@@ -175,8 +175,8 @@ void TestRecordRoundTrip::stored_fields_are_written_back() {
     // The note paints the colour it writes, and shows the content its mode names.
     const NoteWindow* note = app.notes.first();
     QCOMPARE(QByteArray("\"" + note->bg_color.name().toLatin1() + "\""), expected.at(5).second);
-    QCOMPARE(note->_text->isVisibleTo(note), shows_text);
-    QCOMPARE(note->_cl_container->isVisibleTo(note), !shows_text);
+    QCOMPARE(note->_text && note->_text->isVisibleTo(note), shows_text);
+    QCOMPARE(note->_cl_container && note->_cl_container->isVisibleTo(note), !shows_text);
 }
 
 void TestRecordRoundTrip::opacity_from_the_dialog_is_written_as_a_real_data() {

@@ -20,6 +20,7 @@
 
 namespace {
 QList<CheckItem*> rows_of(NoteWindow* note) {
+    note->_build_checklist();
     QList<CheckItem*> rows;
     for (int i = 0; i < note->_cl_vbox->count(); ++i)
         rows << qobject_cast<CheckItem*>(note->_cl_vbox->itemAt(i)->widget());
@@ -30,14 +31,19 @@ QString checklist_text(NoteWindow* note) {
     return QString::fromStdString(note->_get_checklist().dump());
 }
 
+// A content not built yet shows nothing.
+bool visible_in(const QWidget* widget, const NoteWindow* note) {
+    return widget && widget->isVisibleTo(note);
+}
+
 bool shows_text(NoteWindow* note) {
-    return note->_text->isVisibleTo(note) && !note->_cl_container->isVisibleTo(note) &&
-           !note->_add_btn->isVisibleTo(note);
+    return visible_in(note->_text, note) && !visible_in(note->_cl_container, note) &&
+           !visible_in(note->_add_btn, note);
 }
 
 bool shows_checklist(NoteWindow* note) {
-    return !note->_text->isVisibleTo(note) && note->_cl_container->isVisibleTo(note) &&
-           note->_add_btn->isVisibleTo(note);
+    return !visible_in(note->_text, note) && visible_in(note->_cl_container, note) &&
+           visible_in(note->_add_btn, note);
 }
 
 // Shows the note and waits until it can hold the keyboard focus.
@@ -56,6 +62,8 @@ private slots:
     void switching_to_checklist();
     void switching_focuses_the_first_row();
     void switching_back_and_forth_keeps_both_contents();
+    void the_hidden_content_is_built_when_first_shown_data();
+    void the_hidden_content_is_built_when_first_shown();
     void unknown_mode_shows_the_checklist_and_round_trips();
     void unedited_texts_are_written_back_as_read_data();
     void unedited_texts_are_written_back_as_read();
@@ -133,6 +141,57 @@ void TestNoteContent::switching_back_and_forth_keeps_both_contents() {
     const Json out = note->to_dict();
     QCOMPARE(out["content"].get<std::string>(), "free text");
     QCOMPARE(out["checklist"].dump(), R"([{"text":"row","checked":true}])");
+}
+
+void TestNoteContent::the_hidden_content_is_built_when_first_shown_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("a text note's rows") << "text"
+                                        << "Milch\r\nBrot"
+                                        << "Käse ✓";
+    QTest::newRow("a checklist note's text") << "checklist"
+                                             << "日本語のメモ\u2028zweite Zeile"
+                                             << "Brot";
+    // A line edit keeps 32767 characters unless told otherwise.
+    QTest::newRow("a row longer than a line edit holds") << "text"
+                                                         << "kurz" << QString(40000, QLatin1Char('x'));
+}
+
+// Until a note shows its other content, that content's widgets do not exist, and the record
+// holds it exactly as it was read; showing it builds it from there and reports one change only,
+// the mode's.
+void TestNoteContent::the_hidden_content_is_built_when_first_shown() {
+    QFETCH(QString, mode);
+    QFETCH(QString, content);
+    QFETCH(QString, row);
+    FakeNoteHost host;
+    Json data = Json::object();
+    data["content"] = content.toStdString();
+    data["mode"] = mode.toStdString();
+    data["checklist"] = Json::array(
+        {Json{{"text", row.toStdString()}, {"checked", true}}, Json{{"text", "zwei"}, {"checked", false}}});
+    CountedNote counted(host, &data);
+    NoteWindow* note = counted.note.get();
+    QVERIFY(show_active(note));
+    const bool text_first = mode == "text";
+
+    QVERIFY(text_first ? note->findChildren<CheckItem*>().isEmpty() : !note->findChild<QTextEdit*>());
+    QCOMPARE(note->to_dict()["content"], data["content"]);
+    QCOMPARE(note->to_dict()["checklist"], data["checklist"]);
+
+    note->_toggle_mode();
+
+    QCOMPARE(counted.changes, 1);
+    QVERIFY(text_first ? shows_checklist(note) : shows_text(note));
+    QCOMPARE(note->findChildren<CheckItem*>().size(), 2);
+    // The editor shows every line break as one.
+    const QString shown = QString(content).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QCOMPARE(note->_text->toPlainText(), QString(shown).replace(QChar(0x2028), QLatin1Char('\n')));
+    QCOMPARE(rows_of(note).first()->_edit->text(), row);
+    const Json out = note->to_dict();
+    QCOMPARE(out["content"], data["content"]);
+    QCOMPARE(out["checklist"], data["checklist"]);
 }
 
 void TestNoteContent::unknown_mode_shows_the_checklist_and_round_trips() {

@@ -14,6 +14,7 @@
 #include <QSizeGrip>
 #include <QTextEdit>
 #include <QUuid>
+#include <QVBoxLayout>
 
 #include "note_window/check_item.h"
 #include "note_window/fake_note_host.h"
@@ -347,12 +348,18 @@ void TestNoteWindow::widget_tree_matches_the_header_and_body() {
     QVERIFY(note._close_btn->toolTip().isEmpty());
     QCOMPARE(note._close_btn->size(), QSize(22, 22));
     QCOMPARE(note.findChild<QWidget*>(QStringLiteral("note_body")), note._body);
-    QCOMPARE(note.findChild<QWidget*>(QStringLiteral("cl_container")), note._cl_container);
-    QCOMPARE(note.findChild<QPushButton*>(QStringLiteral("cl_add_btn"))->text(),
-             QStringLiteral("＋  Add checklist item"));
     QCOMPARE(note._text->placeholderText(), QStringLiteral("Start typing…"));
     QCOMPARE(note._grip->parentWidget(), &note);
     QCOMPARE(note._grip->size(), QSize(20, 20));
+
+    note._toggle_mode();
+    QCOMPARE(note.findChild<QWidget*>(QStringLiteral("cl_container")), note._cl_container);
+    QCOMPARE(note.findChild<QPushButton*>(QStringLiteral("cl_add_btn"))->text(),
+             QStringLiteral("＋  Add checklist item"));
+    // Below the text editor in the body, as if both had been there from the start.
+    QCOMPARE(note._bl->indexOf(note._text), 0);
+    QCOMPARE(note._bl->indexOf(note._cl_container), 1);
+    QCOMPARE(note._bl->indexOf(note._add_btn), 2);
 }
 
 void TestNoteWindow::change_reports_data() {
