@@ -1,7 +1,8 @@
 // Where a note window's heap goes, on the display in DISPLAY: the heap that one shown and
-// painted note adds, beside the same note with its style sheet taken off before it is shown,
-// and the two parts of the sheet's share: what a window pays for holding the note's sheet, and
-// what every widget under it pays for the rules the style keeps for it.
+// painted note adds, beside the same note taken out of reach of its style sheet before it is
+// shown, and the two parts of the sheet's share: what a window pays for holding a copy of the
+// sheet of its own (notes of one colour share one), and what every widget under it pays for the
+// rules the style keeps for it.
 //   bench_note_memory [NOTES]
 // Prints one line of key=value pairs, in KiB per note, per window or per widget. Heap only:
 // the windows' backing stores live in shared memory with the X server and are not counted.

@@ -126,7 +126,8 @@ def main():
         widgets = median("note_memory_widgets_under_note")
         row("Heap of one shown note, with its style sheet", fmt(heap), "KiB",
             f"without the sheet {fmt(median('note_memory_note_without_sheet_kib'))} KiB", "(no target)",
-            f"(the sheet: {fmt(median('note_memory_sheet_per_window_kib'))} KiB for the window holding it, "
+            f"(the sheet: {fmt(median('note_memory_sheet_per_window_kib'))} KiB for a window holding a copy "
+            f"of its own, which notes of one colour share, "
             f"{fmt(median('note_memory_sheet_per_widget_kib'))} KiB for each of {fmt(widgets, 0)} widgets "
             f"under it; a plain widget {fmt(median('note_memory_widget_kib'))} KiB)",
             desk + f"{program_build}/bench/bench_note_memory 100")
