@@ -63,6 +63,7 @@ private slots:
     void closed_note_comes_back_with_the_focus_in_its_title();
     void tab_from_the_title_goes_to_the_content_data();
     void tab_from_the_title_goes_to_the_content();
+    void tab_walks_the_rows_before_the_add_button_data();
     void tab_walks_the_rows_before_the_add_button();
 };
 
@@ -192,12 +193,24 @@ void TestNoteFocus::tab_from_the_title_goes_to_the_content() {
     QVERIFY(typed_text(wanted).contains(QString::fromUtf8("typed ёж")));
 }
 
+void TestNoteFocus::tab_walks_the_rows_before_the_add_button_data() {
+    QTest::addColumn<bool>("via_text");
+    QTest::newRow("as loaded") << false;
+    // The text editor is then built after the rows, at the end of the focus chain.
+    QTest::newRow("after a visit to the text") << true;
+}
+
 void TestNoteFocus::tab_walks_the_rows_before_the_add_button() {
+    QFETCH(bool, via_text);
     FakeNoteHost host;
     const Json data = Json::parse(THREE_ROWS);
     CountedNote counted(host, &data);
     NoteWindow& note = *counted.note;
     QVERIFY(show_active(note));
+    if (via_text) {
+        note._toggle_mode();
+        note._toggle_mode();
+    }
     // A row added by Return in the first row joins the chain before the add button too.
     row_at(note, 0)->focus();
     QTRY_COMPARE(QApplication::focusWidget(), row_at(note, 0)->_edit);
