@@ -116,8 +116,13 @@ def main():
             continue
         per_note = (rss100 - rss0) / 100 / 1024
         count = len(samples.get(f"{prefix}wispen0_rss", []))
+        # What a window of a note's size costs any program: 100 plain windows over the floor.
+        many = median(f"{prefix}many100_rss")
+        per_window = (many - floor) / 100 / 1024 if many and floor else None
+        plain = f", a plain window of a note's size {fmt(per_window, 2)} MiB" if per_window else ""
         row(f"Resident memory per note, 0 to 100 notes, {what} (median of {count})",
-            fmt(per_note, 2), "MiB", f"0 notes {fmt(rss0 / 1024)} MiB, floor {fmt(floor and floor / 1024)} MiB",
+            fmt(per_note, 2), "MiB",
+            f"0 notes {fmt(rss0 / 1024)} MiB, floor {fmt(floor and floor / 1024)} MiB{plain}",
             "<= 0.5 MiB", check(per_note <= 0.5),
             ("xcompmgr & " if prefix else "") + "as the two memory rows above")
 
