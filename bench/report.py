@@ -91,6 +91,15 @@ def main():
             "<= 1.15 x text floor", f"{check(None if ratio is None else ratio <= 1.15)} ({fmt(ratio, 2)} x)",
             start_cmd.format(n=0, prog=f"{build}/bench/bench_floor_window --main-window-text", wait=""))
 
+    fonts_map = median("floorfonts_map")
+    if fonts_map is not None:
+        value = median("wispen0_map")
+        row("Start-up of the floor with the main window's texts in the main window's fonts", fmt(fonts_map),
+            "ms", f"text floor {fmt(main_map)} ms", "(reference)",
+            f"({fmt(fonts_map / main_map if main_map else None, 2)} x the text floor; Wispen 0 notes "
+            f"{fmt(value / fonts_map if value else None, 2)} x this)",
+            start_cmd.format(n=0, prog=f"{build}/bench/bench_floor_window --main-window-fonts", wait=""))
+
     floor_rss = median("floor_rss")
     main_rss = median("floormain_rss")
     if main_rss is not None:

@@ -124,6 +124,9 @@ run_startups() {
   # The text floor: one label of every character the main window shows at start-up, so that
   # every font and fallback font of its first frame is in the floor.
   startup_sample floormain 0 "$keep" --size 320x480 -- "$FLOOR" --main-window-text
+  # The same texts, each in the font the main window draws it in: what the toolkit spends on the
+  # fonts of the first frame, beside what the program spends on everything else.
+  startup_sample floorfonts 0 "$keep" --size 320x480 -- "$FLOOR" --main-window-fonts
   startup_sample wispen0 0 "$keep" --size 320x480 -- "$WISPEN"
   # Memory is read once every note is on screen.
   # Notes are counted by their process and title, whatever their size.
