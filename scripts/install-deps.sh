@@ -17,6 +17,8 @@ set -euo pipefail
 run_packages=(
   g++ make cmake
   qt6-base-dev nlohmann-json3-dev
+  # The font library's set-up is started ahead of the toolkit's first look-up.
+  libfontconfig-dev
   # Latin text, then the symbols of the note and main-window buttons, then CJK text and the
   # full-width plus of the tray menu.
   fonts-dejavu-core fonts-symbola fonts-wqy-microhei

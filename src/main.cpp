@@ -1,6 +1,7 @@
 #include "app/data_folder_lock.h"
 #include "app/display_platform.h"
 #include "main_window/main_window.h"
+#include "platform/platform.h"
 #include "app/startup.h"
 #include "app/wispen_app.h"
 #include "single_instance/single_instance.h"
@@ -15,6 +16,10 @@ int main(int argc, char* argv[]) {
     // Qt picks its display platform while the application object is built.
     choose_display_platform();
     QApplication application(argc, argv);
+    // The font library's set-up is the longest single step of a start, and the steps up to the
+    // main window need no font. It starts only now because the font library reads the
+    // environment, which the application object may still change while it is built.
+    platform::FontSetup font_setup;
     prepare_application(application);
 
     SingleInstance lock(startup_instance_port(Storage()));
@@ -22,6 +27,8 @@ int main(int argc, char* argv[]) {
     if (!claim_instance(lock, folder_lock))
         return 0;
 
+    // The main window is the first to look up a font.
+    font_setup.wait();
     WispenApp wispen;
     lock.set_on_raise(raise_callback_for(wispen.main_win.get()));
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 // Everything this program needs from the operating system beyond Qt. One implementation per
 // system, chosen at build time; nothing outside this seam asks which system it runs on.
@@ -112,6 +113,27 @@ std::string home_folder();
 // Makes a write to a pipe or socket whose reader has gone fail with an error rather than end
 // the process; does nothing where such a write never ends it.
 void ignore_broken_pipe();
+
+// Runs the one-time set-up of the system's font library on a thread of its own, so that it
+// overlaps the rest of the program's start instead of holding up its first window. On Linux
+// that is fontconfig reading its configuration and listing the installed fonts, which every
+// process pays for before it draws its first text, and which needs nothing of the toolkit. The
+// toolkit must not look up a font before wait() returns: a lookup that finds the set-up still
+// running does the whole set-up again beside it. Nothing may change the environment meanwhile
+// either, since the set-up reads it. Where the font library has no such separate set-up
+// (Windows), nothing runs. Destroying it waits too.
+class FontSetup {
+public:
+    FontSetup();
+    ~FontSetup();
+    FontSetup(const FontSetup&) = delete;
+    FontSetup& operator=(const FontSetup&) = delete;
+
+    void wait();
+
+private:
+    std::thread _thread;
+};
 
 // Catches the system's requests to end the process: SIGTERM (a log-out, a shutdown, `kill`),
 // SIGHUP (the terminal it was started from has gone) and SIGINT (Ctrl+C there), each unless

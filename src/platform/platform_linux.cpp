@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -335,6 +336,17 @@ std::string home_folder() {
     if (const passwd* entry = getpwuid(getuid()))
         return entry->pw_dir ? entry->pw_dir : "";
     return {};
+}
+
+FontSetup::FontSetup() : _thread([] { FcInit(); }) {}
+
+FontSetup::~FontSetup() {
+    wait();
+}
+
+void FontSetup::wait() {
+    if (_thread.joinable())
+        _thread.join();
 }
 
 void ignore_broken_pipe() {

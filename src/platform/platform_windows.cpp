@@ -231,6 +231,14 @@ std::string home_folder() {
     return home;
 }
 
+// DirectWrite finds the system's fonts on the toolkit's first look-up; there is nothing to start
+// ahead of it.
+FontSetup::FontSetup() = default;
+
+FontSetup::~FontSetup() = default;
+
+void FontSetup::wait() {}
+
 // Writing to a pipe whose reader has gone fails with an error here; no signal ends the process.
 void ignore_broken_pipe() {}
 
