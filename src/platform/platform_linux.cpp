@@ -19,6 +19,7 @@
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -338,7 +339,14 @@ std::string home_folder() {
     return {};
 }
 
-FontSetup::FontSetup() : _thread([] { FcInit(); }) {}
+FontSetup::FontSetup() {
+    // A system out of threads is no reason to refuse the start: the toolkit's first look-up
+    // then sets fontconfig up itself, as it always did.
+    try {
+        _thread = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+    }
+}
 
 FontSetup::~FontSetup() {
     wait();
