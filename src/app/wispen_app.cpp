@@ -3,11 +3,11 @@
 #include "app/app_icon.h"
 #include "app/display_platform.h"
 #include "app/kept_file_notice.h"
-#include "main_window/main_window.h"
 #include "app/note_record_values.h"
 #include "dialogs/modal.h"
 #include "dialogs/new_note_dialog.h"
 #include "dialogs/theme.h"
+#include "main_window/main_window.h"
 #include "note_window/note_colours.h"
 #include "note_window/note_window.h"
 #include "platform/platform.h"
@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
 #include <optional>
@@ -209,20 +210,29 @@ void WispenApp::new_note_dialog() {
 }
 
 NoteWindow* WispenApp::_create_note(const QString& color, const Json& opacity, const Json* data) {
+    NoteWindow* note = _make_note(color, opacity, data);
+    notes.append(note);
+    if (!_loading_notes)
+        main_win->refresh_note_list(notes);
+    return note;
+}
+
+NoteWindow* WispenApp::_make_note(const QString& color, const Json& opacity, const Json* data) {
     const QString background = color.isEmpty() ? QString::fromLatin1(DEFAULT_COLOR) : color;
     // An empty record stands for a brand-new note; only a real record says where and how.
     const Json* record = (data && data->is_object() && !data->empty()) ? data : nullptr;
     auto* note = new NoteWindow(this, background, _text_for(background), opacity, record);
     _listen_to(note);
-    notes.append(note);
-
     if (_record_says_hidden(record))
         note->hide();
     else
         note->show();
-    if (!_loading_notes)
-        main_win->refresh_note_list(notes);
     return note;
+}
+
+NoteWindow* WispenApp::_make_note_from_record(const Json& record) {
+    return _make_note(record_color(record, QString::fromLatin1(DEFAULT_COLOR)),
+                      record_opacity(record, Json(DEFAULT_OPACITY)), &record);
 }
 
 bool WispenApp::_create_note_from_record(const Json& record) {
@@ -257,35 +267,49 @@ void WispenApp::_remove_note(NoteWindow* note) {
     // that cannot be kept is reported by the writer; the user still gets the removal asked for.
     storage.keep_removed_record(_record_cache.record_text(note));
     notes.removeOne(note);
-    // A removed note must not report into the list it has left, for instance from a pending
-    // shake or edit before its deletion runs.
-    _silence(note);
-    note->hide();
-    note->deleteLater();
+    _retire(note);
     main_win->refresh_note_list(notes);
     _schedule_save();
 }
 
+void WispenApp::_retire(NoteWindow* note) {
+    // A note that left the list must not report into it, for instance from a pending shake or
+    // edit before its deletion runs.
+    _silence(note);
+    note->hide();
+    note->deleteLater();
+}
+
 void WispenApp::_restore_removed_note() {
-    const std::optional<Json> record = storage.newest_removed_record();
+    std::optional<Json> record = storage.newest_removed_record();
     if (!record)
         return;
-    if (!_lists_note_with_id_of(*record))
+    const Json taken = *record;
+    // A listed note with the same id and the same record is the removed note itself, already
+    // back; another note under that id must not make the removed one vanish.
+    if (const NoteWindow* listed = _note_with_id_of(*record)) {
+        if (!written_alike(listed->to_dict(), *record)) {
+            (*record)["id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+            _create_note_from_record(*record);
+        }
+    } else {
         _create_note_from_record(*record);
+    }
     // The record leaves the file of removed notes only once the notes file holds its note, so
     // that some file on disk holds it at every moment.
     _do_save();
     if (!_notes_unsaved)
-        storage.drop_removed_record(*record);
+        storage.drop_removed_record(taken);
 }
 
-bool WispenApp::_lists_note_with_id_of(const Json& record) const {
+const NoteWindow* WispenApp::_note_with_id_of(const Json& record) const {
     // Only a real identifier names a note; a record without one is a note of its own.
     const auto id = record.find("id");
     if (id == record.end() || !id->is_string())
-        return false;
-    return std::any_of(notes.begin(), notes.end(),
-                       [&](const NoteWindow* note) { return note->note_id == *id; });
+        return nullptr;
+    const auto found = std::find_if(notes.begin(), notes.end(),
+                                    [&](const NoteWindow* note) { return note->note_id == *id; });
+    return found == notes.end() ? nullptr : *found;
 }
 
 void WispenApp::show_all() {
@@ -307,10 +331,6 @@ void WispenApp::hide_all() {
     main_win->refresh_note_list(notes);
 }
 
-void WispenApp::_load_saved_notes() {
-    _create_notes_from(storage.load_notes(), QStringLiteral("saved"));
-}
-
 void WispenApp::_create_notes_from(const Json& records, const QString& source) {
     // Before the event loop runs nobody sees the list between two notes, and building it once
     // per note grows with the square of their number: minutes for a thousand notes, with every
@@ -322,9 +342,9 @@ void WispenApp::_create_notes_from(const Json& records, const QString& source) {
         // Anything but an object cannot describe a note. Skipping it loses nothing that could
         // be shown, and the notes after it still load.
         if (!_create_note_from_record(record))
-            write_diagnostic(QStringLiteral("App"), QStringLiteral("Skipped %1 note %2: not a note record")
-                                                        .arg(source)
-                                                        .arg(position));
+            write_diagnostic(
+                QStringLiteral("App"),
+                QStringLiteral("Skipped %1 note %2: not a note record").arg(source).arg(position));
     }
     _loading_notes = false;
     main_win->refresh_note_list(notes);

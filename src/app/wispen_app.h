@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "storage/storage.h"
 #include "storage/timestamp.h"
+#include "sync/note_merge.h"
 
 #include <QHash>
 #include <QIcon>
@@ -18,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 class MainWindow;
 class NoteWindow;
@@ -65,6 +68,11 @@ public:
     // `opacity` as the record or the dialog gives it; the note writes it back in the same form.
     NoteWindow* _create_note(const QString& color = QString(), const Json& opacity = DEFAULT_OPACITY,
                              const Json* data = nullptr);
+    // The same note window, not yet listed.
+    NoteWindow* _make_note(const QString& color, const Json& opacity, const Json* data);
+    NoteWindow* _make_note_from_record(const Json& record);
+    // Takes a note window out of sight and out of reach for good.
+    void _retire(NoteWindow* note);
     void _on_note_hidden(NoteWindow* note);
     // A keystroke, a drag step or a tick in `note`: only that note's row of the list can differ.
     void _on_note_changed(const NoteWindow* note);
@@ -76,7 +84,23 @@ public:
     void _restore_removed_note() override;
     void show_all() override;
     void hide_all() override;
+    // The notes of the notes file, with every file of notes an earlier run could not save
+    // merged in; once the notes file holds those, the files go.
     void _load_saved_notes();
+    // Merges another copy of the notes into the open ones; `agreed` is what the two last
+    // agreed on. Returns the merge, whose result the open windows show now.
+    note_merge::Result _merge_in(const std::optional<note_merge::Base>& agreed,
+                                 const note_merge::Copy& theirs);
+    // Shows `records` in place of the open notes: a note whose record is unchanged keeps its
+    // window, a changed one gets a new window in its place, a gone one goes. Of those that go,
+    // the records in `removed` are kept in the file of removed notes.
+    void _show_merged_notes(const Json& records, const std::vector<Json>& removed);
+    // The ids of the notes the user is typing in now; their windows must keep the user's text.
+    std::set<std::string> _busy_notes() const;
+    // A balloon for each note that a merge kept or brought back against a removal.
+    void _tell_of_merge(const note_merge::Result& result, const QString& from);
+    // The name this computer gives itself in the notes' conflict copies.
+    QString _computer_name() const;
 
     // Saving.
     void _schedule_save();
@@ -145,7 +169,7 @@ private:
     // A note from each record, in order, with the list built once for all of them; `source`
     // ("saved", "restored") names where a skipped element came from in its diagnostic line.
     void _create_notes_from(const Json& records, const QString& source);
-    bool _lists_note_with_id_of(const Json& record) const;
+    const NoteWindow* _note_with_id_of(const Json& record) const;
     QString _write_sync_copy(const QByteArray& notes_text, const Json& settings);
     // Names in a balloon the files whose save has just failed for the first time since their
     // last good save.

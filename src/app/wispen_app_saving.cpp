@@ -4,10 +4,10 @@
 #include "app/wispen_app.h"
 
 #include "app/display_platform.h"
-#include "main_window/main_window.h"
 #include "app/setting_checks.h"
 #include "dialogs/modal.h"
 #include "dialogs/settings_dialog.h"
+#include "main_window/main_window.h"
 #include "note_window/note_window.h"
 #include "platform/platform.h"
 #include "storage/diagnostic.h"
@@ -94,6 +94,14 @@ void WispenApp::_setup_session_end() {
 }
 
 void WispenApp::_do_save() {
+    // Someone else wrote the notes file since this run last read or wrote it: a hand edit, or a
+    // tool that syncs the data folder. Writing over it unread would lose that.
+    if (std::optional<Json> changed = storage.notes_file_change()) {
+        const std::optional<Json> agreed = storage.notes_agreed();
+        note_merge::Copy theirs{std::move(*changed), Storage::NOTES_FILE.toStdString()};
+        theirs.complete = true;
+        _merge_in(agreed ? std::optional(note_merge::base_of(*agreed)) : std::nullopt, theirs);
+    }
     const QByteArray notes_text = _record_cache.notes_file(notes);
 
     const QString notes_failure = storage.save_notes_text(notes_text);

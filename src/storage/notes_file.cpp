@@ -2,7 +2,11 @@
 #include "storage/diagnostic.h"
 #include "storage/json_layout.h"
 #include "storage/json_reading.h"
+#include "storage/set_aside.h"
 #include "storage/storage.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QDir>
 
@@ -15,8 +19,6 @@ void log_save_failure(const QString& error) {
 } // namespace
 
 Json Storage::load_notes() const {
-    if (std::optional<Json> newer = _bring_back_unsaved_notes())
-        return std::move(*newer);
     const QString path = _current_path(NOTES_FILE);
     JsonRead read = read_json_file(path, LoneSurrogates::replaced);
     if (read.outcome == JsonRead::Outcome::Missing)
@@ -30,6 +32,61 @@ Json Storage::load_notes() const {
         // it holds is kept under another name, or left alone, instead of being lost.
         _keep_unread(NOTES_FILE, path, read);
         return Json::array();
+    }
+    _keep_before_leaving_out(path, read);
+    _remember_agreed_notes(path);
+    return std::move(read.value);
+}
+
+void Storage::_remember_agreed_notes(const QString& path) const {
+    if (path != _path(NOTES_FILE))
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        _notes_agreed = file.readAll();
+}
+
+std::optional<Json> Storage::notes_agreed() const {
+    if (!_notes_agreed)
+        return std::nullopt;
+    const JsonRead read = parse_json_document(*_notes_agreed, LoneSurrogates::replaced);
+    if (read.outcome != JsonRead::Outcome::Parsed || !read.value.is_array())
+        return std::nullopt;
+    return read.value;
+}
+
+std::optional<Json> Storage::notes_file_change() const {
+    const QString path = _path(NOTES_FILE);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (_notes_agreed && bytes == *_notes_agreed)
+        return std::nullopt;
+    JsonRead read = parse_json_document(bytes, LoneSurrogates::replaced);
+    if (read.outcome == JsonRead::Outcome::Parsed && !read.value.is_array()) {
+        read.outcome = JsonRead::Outcome::Unreadable;
+        read.problem = QStringLiteral("it does not hold a JSON array");
+    }
+    if (read.outcome != JsonRead::Outcome::Parsed) {
+        // The next save would write over whatever was put there.
+        if (_current_path(NOTES_FILE) == path) {
+            const QString kept_as = set_aside_unreadable(path, read.problem);
+            if (kept_as.isEmpty())
+                _leave_in_place(NOTES_FILE, path);
+            else
+                _kept_files.append(KeptFile{path, kept_as, QString(), false});
+        }
+        return std::nullopt;
+    }
+    // A run that could not read the notes file at its start saved beside it; now that it can,
+    // the notes file takes the merged notes again, and the file beside it goes once it does.
+    const QString beside = _current_path(NOTES_FILE);
+    if (beside != path) {
+        _written_instead.remove(NOTES_FILE);
+        if (QFileInfo::exists(beside) && !_merged_files.contains(beside))
+            _merged_files << beside;
     }
     _keep_before_leaving_out(path, read);
     return std::move(read.value);
@@ -54,7 +111,7 @@ QString Storage::save_notes_text(const QByteArray& bytes, const QString& path) c
     if (file_holds(target, bytes)) {
         _written_files.remember(target, bytes);
         if (path.isEmpty())
-            _finish_bringing_back();
+            _saved_notes_file(target, bytes);
         return QString();
     }
     if (path.isEmpty())
@@ -67,6 +124,13 @@ QString Storage::save_notes_text(const QByteArray& bytes, const QString& path) c
     }
     _written_files.remember(target, bytes);
     if (path.isEmpty())
-        _finish_bringing_back();
+        _saved_notes_file(target, bytes);
     return error;
+}
+
+void Storage::_saved_notes_file(const QString& target, const QByteArray& bytes) const {
+    if (target != _path(NOTES_FILE))
+        return;
+    _notes_agreed = bytes;
+    _remove_merged_files();
 }

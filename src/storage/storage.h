@@ -28,9 +28,18 @@ struct KeptFile {
     // For a file partly used: what the next write leaves out, in the user's words; empty for
     // elements that are not notes at all.
     QString left_out;
-    QString started_from{};   // the newer notes this run read in its place, which an earlier
-                              // run could not save to it; empty when none
-    bool replaced = false;    // it held other notes than this run's, which this run's write replaces
+    QString started_from{}; // notes an earlier run could not save to it, which this run merged
+                            // into its notes; empty when none
+    bool replaced = false;  // it held other notes than this run's, which this run's write replaces
+};
+
+// Notes an earlier run kept in a file of their own because the notes file could not take them.
+struct UnsavedNotes {
+    QString path;
+    Json records;
+    // The notes file as that run last read or wrote it: what the two copies last agreed on.
+    // Nothing when that run never read it, so that nothing counts as removed.
+    std::optional<Json> base;
 };
 
 // The per-user data folder with the settings file and the notes file in it.
@@ -70,11 +79,12 @@ public:
     // The same write for records already laid out as the file holds them (json_layout).
     QString save_notes_text(const QByteArray& bytes, const QString& path = QString()) const;
     // Keeps the notes laid out in `bytes`, which the notes file could not take, in a file of
-    // their own that the next start reads instead of the notes file: "notes.json.unsaved-<time>"
-    // beside the notes file, or else in a folder of this data folder's own in the user's runtime
-    // folder, or else in the temporary folder. A later call of this run writes to the same file
-    // while it can. Writes a diagnostic line naming the file, or saying that none could be
-    // written. Returns the file's path, or an empty string.
+    // their own that the next start merges into the notes: "notes.json.unsaved-<time>" beside
+    // the notes file, or else in a folder of this data folder's own in the user's runtime
+    // folder, or else in the temporary folder. Beside it, "<that name>.base" holds the notes
+    // file as this run last read or wrote it, the base of that merge. A later call of this run
+    // writes to the same file while it can. Writes a diagnostic line naming the file, or saying
+    // that none could be written. Returns the file's path, or an empty string.
     QString keep_unsaved_notes(const QByteArray& bytes) const;
 
     // Appends one note's record, laid out as the notes file holds it (json_element_layout), to
@@ -92,6 +102,20 @@ public:
     // The local date that names the day's backup of the notes file; tests set their own clock.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 
+    // Every file of notes that an earlier run kept because the notes file could not take them,
+    // whatever its name and age, that can be read; one that cannot is named in a diagnostic
+    // line and left as it is.
+    QList<UnsavedNotes> unsaved_notes() const;
+    // Removes the files at `paths`, with their bases, once the notes file holds their notes.
+    void remove_once_saved(const QStringList& paths) const;
+    // The notes file's records when its bytes are not those this run last read or wrote there:
+    // someone else changed it. Nothing when it is unchanged, missing, or cannot be read; one
+    // that cannot be read is set aside first, so that the next write does not destroy it.
+    std::optional<Json> notes_file_change() const;
+    // The notes file as this run last read or wrote it; nothing before the first good read or
+    // write.
+    std::optional<Json> notes_agreed() const;
+
     // What reading did, since the last call, with files it could not use.
     QList<KeptFile> take_kept_files() const;
 
@@ -102,11 +126,13 @@ public:
     QString _dir;
 
 private:
-    // The records of the newest notes an earlier run had to keep elsewhere, when they are newer
-    // than the notes file; the first save that writes the notes file then removes that file.
-    std::optional<Json> _bring_back_unsaved_notes() const;
-    void _start_from(const QString& unsaved) const;
-    void _finish_bringing_back() const;
+    // Once the notes file holds what the files merged at start held, they go.
+    void _remove_merged_files() const;
+    void _remember_agreed_notes(const QString& path) const;
+    // The notes file at `target` holds `bytes` now, as this run wrote or found them.
+    void _saved_notes_file(const QString& target, const QByteArray& bytes) const;
+    // Writes the base of the kept notes at `unsaved` beside them.
+    void _keep_base_beside(const QString& unsaved) const;
     // The folders that may hold notes an earlier run could not save: the data folder, and the
     // folders of its own in the runtime and temporary folders that exist.
     QStringList _unsaved_folders() const;
@@ -130,8 +156,10 @@ private:
     // The settings as this run last read or wrote them, merged over the defaults; nothing
     // before the first read or write.
     mutable std::optional<Json> _settings_in_force;
-    // The earlier run's notes that this run started from, until the notes file holds them.
-    mutable QString _brought_back;
+    // Files of notes merged at start, until the notes file holds them.
+    mutable QStringList _merged_files;
+    // The notes file's bytes as this run last read or wrote them.
+    mutable std::optional<QByteArray> _notes_agreed;
     // Where keep_unsaved_notes last kept the notes.
     mutable QString _unsaved_kept_at;
 };

@@ -8,15 +8,12 @@
 #include "storage/storage.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <algorithm>
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -57,46 +54,34 @@ QString runtime_folder() {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-struct Unsaved {
-    QString path;
-    QDateTime modified;
-    QDateTime named;
-};
+const QString BASE_SUFFIX = QStringLiteral(".base");
 
-// The files "notes.json.unsaved-YYYYMMDD-HHMMSS" (with "-2", "-3", … when the name was taken)
-// in `folders` that are newer than the notes file by the time in their name and by their
-// modification time; all of them when there is no notes file. Newest first.
-QList<Unsaved> newer_unsaved_files(const QString& notes_path, const QStringList& folders) {
+// Every file of notes kept beside the notes file at `notes_path` in `folders`, in the order of
+// their paths. Their names and times say nothing that counts: each is merged by its notes.
+QStringList unsaved_files(const QString& notes_path, const QStringList& folders) {
     const QString file_name = QFileInfo(notes_path).fileName();
-    const QRegularExpression pattern(
-        QStringLiteral("^%1\\.unsaved-(\\d{8}-\\d{6})(-\\d+)?$").arg(QRegularExpression::escape(file_name)));
-    const QFileInfo notes(notes_path);
-    QList<Unsaved> found;
+    // A copy of such a file that could not be read and was set aside is not read again.
+    static const QRegularExpression set_aside_pattern(QStringLiteral("\\.(unreadable|before)-\\d{8}-\\d{6}"));
+    QStringList found;
     for (const QString& folder : folders) {
         const QDir dir(folder);
         const QStringList names = dir.entryList({file_name + QStringLiteral(".unsaved-*")},
                                                 QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
-        for (const QString& name : names) {
-            const QRegularExpressionMatch match = pattern.match(name);
-            if (!match.hasMatch())
-                continue;
-            const QFileInfo info(dir.filePath(name));
-            const QDateTime named =
-                QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
-            if (!named.isValid())
-                continue;
-            // The name holds whole seconds only: a notes file written in the same second
-            // before the name was given is not newer.
-            if (notes.exists() && (named.toSecsSinceEpoch() < notes.lastModified().toSecsSinceEpoch() ||
-                                   info.lastModified() <= notes.lastModified()))
-                continue;
-            found.append(Unsaved{info.absoluteFilePath(), info.lastModified(), named});
-        }
+        for (const QString& name : names)
+            if (name.startsWith(file_name + QStringLiteral(".unsaved-")) && !name.endsWith(BASE_SUFFIX) &&
+                !set_aside_pattern.match(name).hasMatch())
+                found << QFileInfo(dir.filePath(name)).absoluteFilePath();
     }
-    std::sort(found.begin(), found.end(), [](const Unsaved& a, const Unsaved& b) {
-        return std::tie(a.modified, a.named, a.path) > std::tie(b.modified, b.named, b.path);
-    });
     return found;
+}
+
+// The notes of a base file, or nothing when there is none or it cannot be read: then that
+// run agreed on nothing with the notes file, and nothing it lacks counts as removed.
+std::optional<Json> base_in(const QString& path) {
+    const JsonRead read = read_json_file(path, LoneSurrogates::replaced);
+    if (read.outcome == JsonRead::Outcome::Parsed && read.value.is_array())
+        return read.value;
+    return std::nullopt;
 }
 
 } // namespace
@@ -111,6 +96,18 @@ QStringList Storage::_unsaved_folders() const {
     return folders;
 }
 
+void Storage::_keep_base_beside(const QString& unsaved) const {
+    // Without it the next start merges the notes as new ones, and a note removed in this run
+    // comes back rather than a note being lost.
+    const QString base = unsaved + BASE_SUFFIX;
+    if (!_notes_agreed) {
+        QFile::remove(base);
+        return;
+    }
+    if (write_file_atomically(base, *_notes_agreed).isEmpty())
+        QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 QString Storage::keep_unsaved_notes(const QByteArray& bytes) const {
     const QString notes_path = _current_path(NOTES_FILE);
     QStringList refusals;
@@ -123,6 +120,7 @@ QString Storage::keep_unsaved_notes(const QByteArray& bytes) const {
         }
         // The temporary folder is open to every user of the machine.
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        _keep_base_beside(target);
         _unsaved_kept_at = target;
         log_storage(QStringLiteral("Kept the notes that %1 could not take as %2")
                         .arg(shown(notes_path), shown(target)));
@@ -148,56 +146,52 @@ QString Storage::keep_unsaved_notes(const QByteArray& bytes) const {
     return QString();
 }
 
-std::optional<Json> Storage::_bring_back_unsaved_notes() const {
-    for (const Unsaved& unsaved : newer_unsaved_files(_path(NOTES_FILE), _unsaved_folders())) {
-        JsonRead read = read_json_file(unsaved.path, LoneSurrogates::replaced);
+QList<UnsavedNotes> Storage::unsaved_notes() const {
+    QList<UnsavedNotes> found;
+    for (const QString& path : unsaved_files(_path(NOTES_FILE), _unsaved_folders())) {
+        // This run's own writes, when the notes file could not be read at its start, are no
+        // earlier run's notes.
+        if (path == QFileInfo(_current_path(NOTES_FILE)).absoluteFilePath())
+            continue;
+        JsonRead read = read_json_file(path, LoneSurrogates::replaced);
         if (read.outcome == JsonRead::Outcome::Parsed && !read.value.is_array()) {
             read.outcome = JsonRead::Outcome::Unreadable;
             read.problem = QStringLiteral("it does not hold a JSON array");
         }
         if (read.outcome != JsonRead::Outcome::Parsed) {
-            log_storage(QStringLiteral("Could not read %1 (%2); left it as it is")
-                            .arg(shown(unsaved.path), read.problem));
+            log_storage(
+                QStringLiteral("Could not read %1 (%2); left it as it is").arg(shown(path), read.problem));
             continue;
         }
-        _start_from(unsaved.path);
-        _keep_before_leaving_out(unsaved.path, read);
-        return std::move(read.value);
+        _keep_before_leaving_out(path, read);
+        found.append(UnsavedNotes{path, std::move(read.value), base_in(path + BASE_SUFFIX)});
     }
-    return std::nullopt;
+    return found;
 }
 
-void Storage::_start_from(const QString& unsaved) const {
-    const QString notes_path = _path(NOTES_FILE);
-    log_storage(QStringLiteral("Started from %1, which is newer than %2; the first save makes it %3")
-                    .arg(shown(unsaved), shown(notes_path), NOTES_FILE));
-    // The notes file was not read, and may hold notes the run that kept these never saw.
-    QString kept_as;
-    QString writes_to;
-    if (QFileInfo(notes_path).isFile()) {
-        kept_as = keep_earlier_copy(notes_path,
-                                    QStringLiteral("is older than %1, whose notes the next save writes in its place")
-                                        .arg(QFileInfo(unsaved).fileName()));
-        if (kept_as.isEmpty())
-            writes_to = _write_beside(NOTES_FILE, notes_path);
+void Storage::remove_once_saved(const QStringList& paths) const {
+    for (const QString& path : paths) {
+        if (!_merged_files.contains(path))
+            _merged_files << path;
+        KeptFile merged{_path(NOTES_FILE), QString(), QString()};
+        merged.started_from = path;
+        _kept_files.append(merged);
     }
-    _brought_back = unsaved;
-    KeptFile kept{notes_path, kept_as, writes_to};
-    kept.started_from = unsaved;
-    _kept_files.append(kept);
 }
 
-void Storage::_finish_bringing_back() const {
-    // Only a write of the notes file itself takes the notes' place; a run that writes beside
-    // it leaves the earlier file for the next start.
-    if (_brought_back.isEmpty() || _current_path(NOTES_FILE) != _path(NOTES_FILE))
+void Storage::_remove_merged_files() const {
+    // Only a write of the notes file itself holds the notes; a run that writes beside it
+    // leaves the files for the next start.
+    if (_merged_files.isEmpty() || _current_path(NOTES_FILE) != _path(NOTES_FILE))
         return;
-    const QString done = std::exchange(_brought_back, QString());
-    QFile file(done);
-    if (file.remove())
-        log_storage(QStringLiteral("%1 now holds the notes of %2; removed %2")
-                        .arg(shown(_path(NOTES_FILE)), shown(done)));
-    else
-        log_storage(QStringLiteral("%1 now holds the notes of %2, which could not be removed: %3")
-                        .arg(shown(_path(NOTES_FILE)), shown(done), file.errorString()));
+    for (const QString& done : std::exchange(_merged_files, QStringList())) {
+        QFile::remove(done + BASE_SUFFIX);
+        QFile file(done);
+        if (file.remove())
+            log_storage(QStringLiteral("%1 now holds the notes of %2; removed %2")
+                            .arg(shown(_path(NOTES_FILE)), shown(done)));
+        else
+            log_storage(QStringLiteral("%1 now holds the notes of %2, which could not be removed: %3")
+                            .arg(shown(_path(NOTES_FILE)), shown(done), file.errorString()));
+    }
 }

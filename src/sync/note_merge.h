@@ -26,7 +26,7 @@ struct Copy {
     std::string name;
     // Ids this copy removed on purpose. A note missing from a copy is removed by it only when
     // its id is here, or when `complete` says the copy holds every note its writer kept.
-    std::set<std::string> removed;
+    std::set<std::string> removed{};
     bool complete = false;
 };
 

@@ -1,5 +1,6 @@
-// Notes that a run could not save to notes.json: where they are kept, and how the next start
-// takes them up without losing the notes file they replace or any other kept file.
+// Notes that a run could not save to notes.json: where they are kept with what that run last
+// agreed on with notes.json, how the next start finds every one of them whatever its name or
+// age, and that each goes only once notes.json holds its notes.
 #include "file_helpers.h"
 #include "sandbox.h"
 #include "support/environment_value.h"
@@ -9,6 +10,7 @@
 #include "storage/storage.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -98,49 +100,50 @@ class TestUnsavedNotes : public QObject {
     Q_OBJECT
 
 private slots:
-    void the_newest_file_newer_than_the_notes_file_is_read_data();
-    void the_newest_file_newer_than_the_notes_file_is_read();
+    void every_kept_file_is_found_whatever_its_name_and_age_data();
+    void every_kept_file_is_found_whatever_its_name_and_age();
     void other_names_are_not_read();
-    void first_save_makes_it_the_notes_file();
-    void a_first_save_that_fails_keeps_it();
-    void a_notes_file_that_cannot_be_copied_is_left_alone();
+    void kept_notes_carry_the_notes_file_as_the_run_last_agreed_on_it();
+    void merged_files_go_once_the_notes_file_holds_their_notes();
+    void a_save_that_fails_keeps_them();
+    void a_notes_file_changed_by_someone_else_is_read_before_the_next_save();
     void unsaved_notes_go_to_the_first_place_that_takes_them_data();
     void unsaved_notes_go_to_the_first_place_that_takes_them();
     void one_run_keeps_its_unsaved_notes_in_one_file();
     void another_data_folders_unsaved_notes_are_not_read();
 };
 
-void TestUnsavedNotes::the_newest_file_newer_than_the_notes_file_is_read_data() {
-    QTest::addColumn<std::optional<int>>("notes_modified_at_ms");
-    QTest::addColumn<QList<Kept>>("kept");
-    QTest::addColumn<QString>("read");
-    const std::optional<int> no_notes_file;
-    QTest::newRow("no notes file: the newer of two")
-        << no_notes_file << QList<Kept>{{10, 10000, notes_bytes("first")}, {20, 20000, notes_bytes("second")}}
-        << "second";
-    QTest::newRow("an older notes file")
-        << std::optional<int>(0) << QList<Kept>{{10, 10000, notes_bytes("kept")}} << "kept";
-    QTest::newRow("notes file written after it")
-        << std::optional<int>(30000) << QList<Kept>{{10, 10000, notes_bytes("kept")}} << "notes file";
-    QTest::newRow("named before the notes file, touched after it")
-        << std::optional<int>(30000) << QList<Kept>{{10, 40000, notes_bytes("touched")}} << "notes file";
-    QTest::newRow("named after the notes file, modified before it")
-        << std::optional<int>(30000) << QList<Kept>{{40, 20000, notes_bytes("copied")}} << "notes file";
-    QTest::newRow("named in the second the notes file was written, written after it")
-        << std::optional<int>(10200) << QList<Kept>{{10, 10700, notes_bytes("same second")}} << "same second";
-    QTest::newRow("the newest by modification time")
-        << std::optional<int>(0)
-        << QList<Kept>{{10, 50000, notes_bytes("late")}, {20, 30000, notes_bytes("early")}} << "late";
-    QTest::newRow("the newest cannot be read: the next one")
-        << std::optional<int>(0)
-        << QList<Kept>{{10, 10000, notes_bytes("readable")}, {20, 20000, BROKEN}, {30, 30000, "{}"}}
-        << "readable";
+QStringList titles_of(const QList<UnsavedNotes>& found) {
+    QStringList titles;
+    for (const UnsavedNotes& unsaved : found)
+        titles << title_of(unsaved.records);
+    return titles;
 }
 
-void TestUnsavedNotes::the_newest_file_newer_than_the_notes_file_is_read() {
+void TestUnsavedNotes::every_kept_file_is_found_whatever_its_name_and_age_data() {
+    QTest::addColumn<std::optional<int>>("notes_modified_at_ms");
+    QTest::addColumn<QList<Kept>>("kept");
+    QTest::addColumn<QStringList>("found");
+    const std::optional<int> no_notes_file;
+    QTest::newRow("no notes file: both")
+        << no_notes_file << QList<Kept>{{10, 10000, notes_bytes("first")}, {20, 20000, notes_bytes("second")}}
+        << QStringList{"first", "second"};
+    QTest::newRow("named and written before the notes file")
+        << std::optional<int>(30000) << QList<Kept>{{10, 10000, notes_bytes("kept")}} << QStringList{"kept"};
+    // The clock went back, or the hour repeated when daylight saving ended.
+    QTest::newRow("named after the notes file, modified before it")
+        << std::optional<int>(30000) << QList<Kept>{{40, 20000, notes_bytes("copied")}}
+        << QStringList{"copied"};
+    QTest::newRow("one that cannot be read is left out, the others found")
+        << std::optional<int>(0)
+        << QList<Kept>{{10, 10000, notes_bytes("readable")}, {20, 20000, BROKEN}, {30, 30000, "{}"}}
+        << QStringList{"readable"};
+}
+
+void TestUnsavedNotes::every_kept_file_is_found_whatever_its_name_and_age() {
     QFETCH(std::optional<int>, notes_modified_at_ms);
     QFETCH(QList<Kept>, kept);
-    QFETCH(QString, read);
+    QFETCH(QStringList, found);
     Sandbox sandbox;
     QVERIFY(QDir().mkpath(sandbox.data_folder()));
     const QString notes_path = sandbox.data_file(Storage::NOTES_FILE);
@@ -152,25 +155,16 @@ void TestUnsavedNotes::the_newest_file_newer_than_the_notes_file_is_read() {
     StdoutCapture capture(sandbox.capture_file());
     const Storage storage;
     const Json notes = storage.load_notes();
+    const QList<UnsavedNotes> unsaved = storage.unsaved_notes();
     const QStringList lines = capture.lines();
 
-    QCOMPARE(title_of(notes), read);
+    QCOMPARE(title_of(notes),
+             notes_modified_at_ms ? QStringLiteral("notes file") : QStringLiteral("<no notes>"));
+    QCOMPARE(titles_of(unsaved), found);
     // Reading moves, changes and removes nothing.
     for (const Kept& file : kept)
         QCOMPARE(read_bytes(sandbox.data_file(unsaved_file_name(file.named_at_s))), file.bytes);
-    if (notes_modified_at_ms)
-        QCOMPARE(read_bytes(notes_path), notes_bytes("notes file"));
-    const QList<KeptFile> told = storage.take_kept_files();
-    if (read == QLatin1String("notes file")) {
-        QCOMPARE(lines, QStringList());
-        QVERIFY(told.isEmpty());
-        return;
-    }
-    QCOMPARE(told.size(), 1);
-    QCOMPARE(read_bytes(told.first().started_from), notes_bytes(qPrintable(read)));
-    const QStringList started = lines.filter(QStringLiteral("[Storage] Started from "));
-    QCOMPARE(started.size(), 1);
-    QVERIFY2(started.first().contains(told.first().started_from), qPrintable(started.first()));
+    QCOMPARE(lines.filter(QStringLiteral("; left it as it is")).size(), kept.size() - found.size());
 }
 
 void TestUnsavedNotes::other_names_are_not_read() {
@@ -178,9 +172,8 @@ void TestUnsavedNotes::other_names_are_not_read() {
     QVERIFY(QDir().mkpath(sandbox.data_folder()));
     const QString stamp = base_moment().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QStringList others{
-        QStringLiteral("notes.json.unsaved-"),
-        QStringLiteral("notes.json.unsaved-yesterday"),
         QStringLiteral("notes.json.unsaved-") + stamp + QStringLiteral(".unreadable-") + stamp,
+        QStringLiteral("notes.json.unsaved-") + stamp + QStringLiteral(".base"),
         QStringLiteral("settings.json.unsaved-") + stamp,
         QStringLiteral("notes.json.unreadable-") + stamp,
         QStringLiteral("Notes.json.unsaved-") + stamp,
@@ -191,49 +184,73 @@ void TestUnsavedNotes::other_names_are_not_read() {
         sandbox.data_file(QStringLiteral("notes.json.unsaved-") + stamp + QStringLiteral("-2"))));
 
     const Storage storage;
-    const Json notes = storage.load_notes();
-
-    QCOMPARE(title_of(notes), QStringLiteral("<no notes>"));
+    QCOMPARE(title_of(storage.load_notes()), QStringLiteral("<no notes>"));
+    QCOMPARE(titles_of(storage.unsaved_notes()), QStringList());
     QVERIFY(storage.take_kept_files().isEmpty());
 }
 
-void TestUnsavedNotes::first_save_makes_it_the_notes_file() {
+// The base is the notes file as the run that kept the notes last read or wrote it: the next
+// start can tell a note that run removed from one it never saw.
+void TestUnsavedNotes::kept_notes_carry_the_notes_file_as_the_run_last_agreed_on_it() {
+    Sandbox sandbox;
+    QVERIFY(QDir().mkpath(sandbox.data_folder()));
+    QVERIFY(write_bytes(sandbox.data_file(Storage::NOTES_FILE), notes_bytes("as read")));
+    StdoutCapture capture(sandbox.capture_file());
+    QString kept;
+    {
+        const Storage run;
+        run.load_notes();
+        QCOMPARE(run.save_notes(one_note("as saved")), QString());
+        kept = run.keep_unsaved_notes(notes_bytes("not saved"));
+    }
+    {
+        const Storage run_that_read_nothing;
+        QVERIFY(QFile::remove(sandbox.data_file(Storage::NOTES_FILE)));
+        run_that_read_nothing.load_notes();
+        QVERIFY(write_bytes(kept, notes_bytes("older")));
+    }
+    capture.lines();
+
+    const Storage next_start;
+    const QList<UnsavedNotes> found = next_start.unsaved_notes();
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().path, kept);
+    QCOMPARE(title_of(found.first().records), QStringLiteral("older"));
+    QVERIFY(found.first().base);
+    QCOMPARE(title_of(*found.first().base), QStringLiteral("as saved"));
+}
+
+void TestUnsavedNotes::merged_files_go_once_the_notes_file_holds_their_notes() {
     Sandbox sandbox;
     QVERIFY(QDir().mkpath(sandbox.data_folder()));
     const QString notes_path = sandbox.data_file(Storage::NOTES_FILE);
-    const QString passed_over = sandbox.data_file(unsaved_file_name(10));
-    const QString newest = sandbox.data_file(unsaved_file_name(20));
-    QVERIFY(put(notes_path, notes_bytes("older"), 0));
-    QVERIFY(put(passed_over, notes_bytes("passed over"), 10000));
-    QVERIFY(put(newest, notes_bytes("newest"), 20000));
+    const QString first = sandbox.data_file(unsaved_file_name(10));
+    const QString second = sandbox.data_file(unsaved_file_name(20));
+    QVERIFY(put(notes_path, notes_bytes("notes file"), 0));
+    QVERIFY(put(first, notes_bytes("first"), 10000));
+    QVERIFY(put(first + QStringLiteral(".base"), notes_bytes("its base"), 10000));
+    QVERIFY(put(second, notes_bytes("second"), 20000));
 
     StdoutCapture capture(sandbox.capture_file());
-    const Storage first_start;
-    QCOMPARE(title_of(first_start.load_notes()), QStringLiteral("newest"));
-    QCOMPARE(first_start.save_notes(one_note("newest, edited")), QString());
+    const Storage storage;
+    storage.load_notes();
+    storage.remove_once_saved({first, second});
+    QVERIFY(QFile::exists(first) && QFile::exists(second));
+    QCOMPARE(storage.save_notes(one_note("merged")), QString());
     const QStringList lines = capture.lines();
 
-    QCOMPARE(title_of(Json::parse(read_bytes(notes_path).toStdString())), QStringLiteral("newest, edited"));
-    QVERIFY(!QFile::exists(newest));
-    QCOMPARE(read_bytes(passed_over), notes_bytes("passed over"));
-    const QStringList before = named(sandbox.data_folder(), QStringLiteral("before"));
-    QCOMPARE(before.size(), 1);
-    QCOMPARE(read_bytes(sandbox.data_file(before.first())), notes_bytes("older"));
-    QVERIFY2(!lines.filter(QStringLiteral("now holds the notes of ") + newest).isEmpty(),
+    QVERIFY(!QFile::exists(first));
+    QVERIFY(!QFile::exists(first + QStringLiteral(".base")));
+    QVERIFY(!QFile::exists(second));
+    QVERIFY2(!lines.filter(QStringLiteral("now holds the notes of ") + second).isEmpty(),
              qPrintable(lines.join('\n')));
-    const QList<KeptFile> told = first_start.take_kept_files();
-    QCOMPARE(told.size(), 1);
-    QCOMPARE(told.first().started_from, newest);
-    QCOMPARE(told.first().kept_as, sandbox.data_file(before.first()));
-    QCOMPARE(told.first().writes_to, QString());
-
-    // The next start reads the notes file: what it passed over is older now.
-    const Storage second_start;
-    QCOMPARE(title_of(second_start.load_notes()), QStringLiteral("newest, edited"));
-    QCOMPARE(read_bytes(passed_over), notes_bytes("passed over"));
+    QCOMPARE(named(sandbox.data_folder(), QStringLiteral("before")), QStringList());
+    const QList<KeptFile> told = storage.take_kept_files();
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told.first().started_from, first);
 }
 
-void TestUnsavedNotes::a_first_save_that_fails_keeps_it() {
+void TestUnsavedNotes::a_save_that_fails_keeps_them() {
     Sandbox sandbox;
     QVERIFY(QDir().mkpath(sandbox.data_folder()));
     const QString notes_path = sandbox.data_file(Storage::NOTES_FILE);
@@ -242,7 +259,8 @@ void TestUnsavedNotes::a_first_save_that_fails_keeps_it() {
 
     StdoutCapture capture(sandbox.capture_file());
     const Storage storage;
-    QCOMPARE(title_of(storage.load_notes()), QStringLiteral("kept"));
+    storage.load_notes();
+    storage.remove_once_saved({kept});
     QVERIFY(QDir().mkpath(notes_path));
     const QString failure = storage.save_notes(one_note("kept, edited"));
     capture.lines();
@@ -251,32 +269,34 @@ void TestUnsavedNotes::a_first_save_that_fails_keeps_it() {
     QCOMPARE(read_bytes(kept), notes_bytes("kept"));
 }
 
-// The notes file that the earlier run's notes replace is copied first; a copy that fails
-// leaves it as it is, and this run saves beside it.
-void TestUnsavedNotes::a_notes_file_that_cannot_be_copied_is_left_alone() {
+// Someone else wrote the notes file while this run had it: the next save must see it.
+void TestUnsavedNotes::a_notes_file_changed_by_someone_else_is_read_before_the_next_save() {
     Sandbox sandbox;
     QVERIFY(QDir().mkpath(sandbox.data_folder()));
     const QString notes_path = sandbox.data_file(Storage::NOTES_FILE);
-    const QString kept = sandbox.data_file(unsaved_file_name(10));
-    QVERIFY(put(notes_path, notes_bytes("older"), 0));
-    QVERIFY(put(kept, notes_bytes("kept"), 10000));
-    const FileFaults faults(FileFaults::failed_copy());
-
+    QVERIFY(write_bytes(notes_path, notes_bytes("as read")));
     StdoutCapture capture(sandbox.capture_file());
     const Storage storage;
-    QCOMPARE(title_of(storage.load_notes()), QStringLiteral("kept"));
-    QCOMPARE(storage.save_notes(one_note("kept, edited")), QString());
-    capture.lines();
+    storage.load_notes();
+    QVERIFY(!storage.notes_file_change());
+    QCOMPARE(storage.save_notes(one_note("as saved")), QString());
+    QVERIFY(!storage.notes_file_change());
 
-    QCOMPARE(read_bytes(notes_path), notes_bytes("older"));
-    QCOMPARE(read_bytes(kept), notes_bytes("kept"));
-    const QList<KeptFile> told = storage.take_kept_files();
-    QCOMPARE(told.size(), 1);
-    QVERIFY(told.first().kept_as.isEmpty());
-    QVERIFY(!told.first().writes_to.isEmpty());
-    QVERIFY(told.first().writes_to != kept);
-    QCOMPARE(title_of(Json::parse(read_bytes(told.first().writes_to).toStdString())),
-             QStringLiteral("kept, edited"));
+    // The same size and the same time stamp: only the bytes tell.
+    const QDateTime stamp = QFileInfo(notes_path).lastModified();
+    QVERIFY(write_bytes(notes_path, notes_bytes("as edited")));
+    QVERIFY(set_modified(notes_path, int(base_moment().msecsTo(stamp))));
+    const std::optional<Json> change = storage.notes_file_change();
+    QVERIFY(change);
+    QCOMPARE(title_of(*change), QStringLiteral("as edited"));
+    QCOMPARE(title_of(*storage.notes_agreed()), QStringLiteral("as saved"));
+
+    // A change that cannot be read is set aside, not written over.
+    QVERIFY(write_bytes(notes_path, BROKEN));
+    QVERIFY(!storage.notes_file_change());
+    capture.lines();
+    QVERIFY(!QFile::exists(notes_path));
+    QCOMPARE(storage.take_kept_files().size(), 1);
 }
 
 void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them_data() {
@@ -331,12 +351,15 @@ void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them() {
     QCOMPARE(lines, QStringList{QStringLiteral("[Storage] Kept the notes that %1 could not take as %2")
                                     .arg(sandbox.data_file(Storage::NOTES_FILE), path)});
 
-    // The next start, with the folder put right, begins with these notes.
+    // The next start, with the folder put right, finds these notes.
     if (data_folder_broken)
         QVERIFY(mend_data_folder(sandbox));
     StdoutCapture next_capture(sandbox.capture_file());
     const Storage next_start;
-    QCOMPARE(title_of(next_start.load_notes()), QStringLiteral("Zahnarzt 15:30 ✓"));
+    next_start.load_notes();
+    const QList<UnsavedNotes> found = next_start.unsaved_notes();
+    QCOMPARE(titles_of(found), QStringList{"Zahnarzt 15:30 ✓"});
+    next_start.remove_once_saved({found.first().path});
     QCOMPARE(next_start.save_notes(one_note("Zahnarzt 15:30 ✓")), QString());
     next_capture.lines();
     QVERIFY(!QFile::exists(path));
@@ -373,7 +396,8 @@ void TestUnsavedNotes::another_data_folders_unsaved_notes_are_not_read() {
 
     const Sandbox sandbox;
     const Storage storage;
-    QCOMPARE(title_of(storage.load_notes()), QStringLiteral("<no notes>"));
+    storage.load_notes();
+    QCOMPARE(titles_of(storage.unsaved_notes()), QStringList());
     QCOMPARE(read_bytes(kept), notes_bytes("the other folder's"));
 }
 
