@@ -8,6 +8,7 @@
 #include "storage/storage.h"
 #include "storage/timestamp.h"
 #include "sync/note_merge.h"
+#include "sync/sync_folder.h"
 
 #include <QHash>
 #include <QIcon>
@@ -175,25 +176,10 @@ private:
     // last good save.
     void _tell_of_failed_saves(const QString& notes_failure, const QString& settings_failure);
 
-    // The sync folder. A folder that becomes the one in force may hold another computer's
-    // notes; its copy is read before this run first writes there, so that joining a folder
-    // never wipes it. What that reading allows:
-    enum class SyncJoin {
-        write,    // nothing there can be lost: write this run's notes
-        restored, // the copy's notes are this run's notes now; it needs no write
-        refused,  // the copy must stay as it is for now; `_sync_refusal` says why
-    };
-    SyncJoin _join_sync_folder(const QString& folder, const QByteArray& notes_text);
-    bool _sync_copy_has_nothing_to_lose(const QString& folder, const QString& path,
-                                        const QByteArray& notes_text) const;
-    SyncJoin _take_over_sync_copy(const QString& path, const QByteArray& notes_text);
-    SyncJoin _take_over_sync_records(const QString& path, const Json& records, const QByteArray& notes_text);
-    SyncJoin _set_aside_sync_copy(const QString& path, const QString& problem);
-    SyncJoin _keep_sync_copy_before_replacing(const QString& path);
-    SyncJoin _refuse_sync_copy(const QString& refusal);
-    // Steps of the restore: the local notes file takes the copy's records, then each record
-    // becomes a note. False when a copy it had to keep could not be made.
-    bool _restore_from_sync_copy(const QString& path, const Json& records);
+    // Merges what the other computers and the cloud clients left in the sync folder into the
+    // open notes.
+    void _merge_sync_folder(const Json& settings);
+    SyncFolder& _sync_folder_files();
     QString _sync_folder_unusable(const QString& folder, bool is_a_file);
 
     // The tray icon does not own its menu, so the controller keeps it for as long as the icon.
@@ -205,13 +191,11 @@ private:
     bool _loading_notes = false;
     // Each note's record as last written, so that a save lays out only the notes that changed.
     RecordCache _record_cache;
-    // The sync folder (its canonical path) whose copy this run has read, restored from or kept,
-    // and so may write; empty while none is, and again while the folder is missing.
-    QString _sync_folder;
-    // What this run last wrote to the copy in each sync folder, by the folder's canonical path.
-    QHash<QString, QByteArray> _sync_written;
-    // Why the copy in the sync folder is left alone for now; said once.
-    QString _sync_refusal;
+    // This computer's files in the sync folder and what it agreed on with the others'; made
+    // when a sync folder is first used.
+    std::unique_ptr<SyncFolder> _sync;
+    // The copies merged in this save, whose cloud conflict copies go once it has written.
+    QList<FolderCopy> _sync_merged;
     // The missing sync folder last reported, so that it is reported once until it is back.
     QString _missing_sync_folder;
     // Files of the sync folder kept under other names, not yet named in a balloon.

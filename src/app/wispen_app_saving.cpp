@@ -102,6 +102,7 @@ void WispenApp::_do_save() {
         theirs.complete = true;
         _merge_in(agreed ? std::optional(note_merge::base_of(*agreed)) : std::nullopt, theirs);
     }
+    _merge_sync_folder(storage.get_settings());
     const QByteArray notes_text = _record_cache.notes_file(notes);
 
     const QString notes_failure = storage.save_notes_text(notes_text);

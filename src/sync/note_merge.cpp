@@ -1,6 +1,7 @@
 #include "sync/note_merge.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QUuid>
 
 #include <algorithm>
@@ -24,6 +25,15 @@ bool alike(const Json* a, const Json* b) {
     if (!a || !b)
         return a == b;
     return written_alike(*a, *b);
+}
+
+// Whether `record` holds every field as `base` agreed on it. A field the base lacks was never
+// agreed on, so it cannot tell a change.
+bool unchanged_since(const Json& record, const Json& base) {
+    for (auto it = base.begin(); it != base.end(); ++it)
+        if (!alike(field(record, it.key()), &it.value()))
+            return false;
+    return true;
 }
 
 // Orders two versions the same way on every computer, whichever of them is its own.
@@ -155,6 +165,12 @@ std::optional<Json> agreement(const Json& merged, const Json& theirs, const std:
 
 } // namespace
 
+std::string record_digest(const Json& record) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(record.dump()), QCryptographicHash::Sha1)
+        .toHex()
+        .toStdString();
+}
+
 std::string id_of(const Json& record) {
     if (!record.is_object())
         return std::string();
@@ -209,13 +225,22 @@ Result merge(const std::optional<Base>& base, const Copy& ours, const Copy& thei
         const std::optional<Json>* b = base_entry(id);
         const Json* t = find(their_index, id);
         if (!t) {
+            // A removal counts when it removed this very version, or one the two agreed on that
+            // ours has not changed since; without either nothing tells, and the note stays.
+            const auto removal = theirs.removed.find(id);
+            const bool removed_this_version =
+                removal != theirs.removed.end() && removal->second == record_digest(record);
             const bool agreed_on_it = b && b->has_value();
-            if (theirs_removed(id) && agreed_on_it) {
-                if (alike(&record, &**b) && !busy.count(id)) {
+            // Both had agreed it was gone, and ours brought it back since (Ctrl+Z): it stays.
+            const bool back_since = b && !b->has_value();
+            if (theirs_removed(id) && !back_since && (agreed_on_it || removed_this_version)) {
+                if ((removed_this_version || unchanged_since(record, **b)) && !busy.count(id)) {
                     result.removed_records.push_back(record);
                     result.outcomes.push_back({id, Fate::removed});
                     continue;
                 }
+                result.outcomes.push_back({id, Fate::kept});
+            } else if (!back_since && removal != theirs.removed.end() && !removal->second.empty()) {
                 result.outcomes.push_back({id, Fate::kept});
             }
             result.records.push_back(record);
@@ -264,7 +289,7 @@ Result merge(const std::optional<Base>& base, const Copy& ours, const Copy& thei
         if (b && b->has_value()) {
             // Ours removed it after the two agreed on it: it stays removed unless theirs changed
             // it since, when the change would be lost with it.
-            if (alike(&record, &**b))
+            if (unchanged_since(record, **b))
                 continue;
             result.outcomes.push_back({id, Fate::came_back});
         } else {
@@ -280,6 +305,11 @@ Result merge(const std::optional<Base>& base, const Copy& ours, const Copy& thei
         ids.insert(id);
     for (const auto& [id, record] : their_index)
         ids.insert(id);
+    // A note both had agreed on and both have removed since: gone, so that theirs bringing it
+    // back later counts as bringing it back.
+    for (const auto& [id, record] : result.agreed)
+        if (record)
+            ids.insert(id);
     for (const std::string& id : ids) {
         const Json* m = find(merged_index, id);
         const Json* t = find(their_index, id);

@@ -24,9 +24,11 @@ struct Copy {
     Json records = Json::array();
     // Who holds this copy, as a conflict copy names it ("Laptop", "notes.json").
     std::string name;
-    // Ids this copy removed on purpose. A note missing from a copy is removed by it only when
-    // its id is here, or when `complete` says the copy holds every note its writer kept.
-    std::set<std::string> removed{};
+    // Notes this copy removed on purpose: each id with the digest (record_digest) of the
+    // record as it was removed, or "" when that is not known. A note missing from a copy is
+    // removed by it only when its id is here, or when `complete` says the copy holds every
+    // note its writer kept.
+    std::map<std::string, std::string> removed{};
     bool complete = false;
 };
 
@@ -64,6 +66,9 @@ Base base_of(const Json& records);
 // is complete and will not be read again, becomes a conflict copy), so the user's text stays.
 Result merge(const std::optional<Base>& base, const Copy& ours, const Copy& theirs,
              const std::set<std::string>& busy = {});
+
+// A short text that differs for every two records that a file would hold differently.
+std::string record_digest(const Json& record);
 
 // The id of a record, or an empty string for a record that has no text id.
 std::string id_of(const Json& record);

@@ -30,7 +30,7 @@ QString fates(const Result& result) {
     return names.join(QLatin1Char(' '));
 }
 
-Copy copy_of(const char* records, const char* name, std::set<std::string> removed = {},
+Copy copy_of(const char* records, const char* name, std::map<std::string, std::string> removed = {},
              bool complete = false) {
     Copy copy;
     copy.records = parsed(records);
@@ -60,6 +60,7 @@ private slots:
     void merges_by_id();
     void explicit_removals_remove_only_unchanged_notes_data();
     void explicit_removals_remove_only_unchanged_notes();
+    void a_removal_names_the_version_it_removed();
     void both_computers_make_the_same_single_conflict_copy_data();
     void both_computers_make_the_same_single_conflict_copy();
     void the_agreement_lets_a_later_edit_through_without_a_conflict();
@@ -221,11 +222,33 @@ void TestNoteMerge::explicit_removals_remove_only_unchanged_notes() {
         merge(with_base ? base_from(R"([{"id":"a","title":"A"},{"id":"b"}])") : std::nullopt,
               copy_of(ours.toUtf8().constData(), "here"),
               complete ? copy_of(R"([{"id":"b"}])", "notes.json", {}, true)
-                       : copy_of(R"([{"id":"b"}])", "Laptop", {"a"}));
+                       : copy_of(R"([{"id":"b"}])", "Laptop", {{"a", ""}}));
 
     QCOMPARE(dump(result.records), dump(parsed(left.toUtf8().constData())));
     QCOMPARE(fates(result), outcomes);
     QCOMPARE(int(result.removed_records.size()), removed_records);
+}
+
+// The laptop took the note from the desk's file and removed it before the desk ever read the
+// laptop's file: the two never agreed on it, but the removal says which version it removed.
+void TestNoteMerge::a_removal_names_the_version_it_removed() {
+    const Json note = parsed(R"({"id":"a","title":"A"})");
+    const Json edited = parsed(R"({"id":"a","title":"A, edited on the desk"})");
+    const Copy laptop{Json::array(), "Laptop", {{"a", record_digest(note)}}};
+
+    const Result unchanged = merge(Base{}, Copy{Json::array({note}), "Desk"}, laptop);
+    QCOMPARE(dump(unchanged.records), QStringLiteral("[]"));
+    QCOMPARE(fates(unchanged), QStringLiteral("a:removed"));
+
+    const Result changed = merge(Base{}, Copy{Json::array({edited}), "Desk"}, laptop);
+    QCOMPARE(dump(changed.records), dump(Json::array({edited})));
+    QCOMPARE(fates(changed), QStringLiteral("a:kept"));
+
+    // Once both agreed it was gone, the desk brought it back with Ctrl+Z: the old removal
+    // does not take it again.
+    const Result undone = merge(unchanged.agreed, Copy{Json::array({note}), "Desk"}, laptop);
+    QCOMPARE(dump(undone.records), dump(Json::array({note})));
+    QCOMPARE(fates(undone), QString());
 }
 
 void TestNoteMerge::both_computers_make_the_same_single_conflict_copy_data() {
@@ -350,7 +373,7 @@ void TestNoteMerge::a_thousand_notes_merge_by_id() {
     theirs.erase(theirs.begin() + 999);
     std::reverse(theirs.begin(), theirs.end());
 
-    const Result result = merge(base_of(base), Copy{ours, "Desk"}, Copy{theirs, "Laptop", {"n999"}});
+    const Result result = merge(base_of(base), Copy{ours, "Desk"}, Copy{theirs, "Laptop", {{"n999", ""}}});
 
     QCOMPARE(int(result.records.size()), 999);
     QCOMPARE(text_of(result.records[10], "content"), std::string("ours"));

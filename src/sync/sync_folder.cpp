@@ -1,0 +1,262 @@
+#include "sync/sync_folder.h"
+
+#include "storage/atomic_write.h"
+#include "storage/json_reading.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QUuid>
+
+namespace {
+
+QByteArray digest(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// A file name made of the host name and a random part: two data folders on one computer, or
+// two computers of one name, still write files of their own.
+std::string new_computer_id() {
+    QString host = QSysInfo::machineHostName().toLower();
+    host.replace(QRegularExpression(QStringLiteral("[^a-z0-9-]")), QStringLiteral("-"));
+    if (host.isEmpty())
+        host = QStringLiteral("computer");
+    const QString random = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    return (host.left(40) + QLatin1Char('-') + random).toStdString();
+}
+
+Json base_to_json(const note_merge::Base& base) {
+    Json object = Json::object();
+    for (const auto& [id, record] : base)
+        object[id] = record ? *record : Json(nullptr);
+    return object;
+}
+
+note_merge::Base base_from_json(const Json& object) {
+    note_merge::Base base;
+    if (!object.is_object())
+        return base;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        base.emplace(it.key(), it.value().is_null() ? std::nullopt : std::optional<Json>(it.value()));
+    return base;
+}
+
+std::optional<Json> read_document(const QString& path) {
+    const JsonRead read = read_json_file(path, LoneSurrogates::replaced);
+    if (read.outcome != JsonRead::Outcome::Parsed)
+        return std::nullopt;
+    return read.value;
+}
+
+// A cloud client's copy of wispen.json made when two computers wrote it at once: Dropbox's
+// "wispen (… conflicted copy …).json", Syncthing's "wispen.sync-conflict-….json", OneDrive's
+// "wispen-<computer>.json", Nextcloud's "wispen (conflicted copy …).json".
+bool is_copy_of_shared_file(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^wispen[ .(_-].*\\.json$"));
+    return name != SyncFolder::SHARED_FILE && pattern.match(name).hasMatch();
+}
+
+// The "removed" member of a computer's file: each removed note's id with the digest of its
+// record as it was removed.
+std::map<std::string, std::string> removals_in(const Json& removed) {
+    std::map<std::string, std::string> removals;
+    if (!removed.is_object())
+        return removals;
+    for (auto it = removed.begin(); it != removed.end(); ++it)
+        removals.emplace(it.key(), it.value().is_string() ? it.value().get<std::string>() : std::string());
+    return removals;
+}
+
+} // namespace
+
+SyncFolder::SyncFolder(const QString& data_folder) : _data_folder(data_folder) {
+    if (std::optional<Json> state = read_document(_state_path()); state && state->is_object())
+        _state = std::move(*state);
+    const auto computer = _state.find("computer");
+    if (computer != _state.end() && computer->is_string() && !computer->get_ref<const std::string&>().empty())
+        _computer = computer->get<std::string>();
+    else
+        _state["computer"] = _computer = new_computer_id();
+}
+
+std::string SyncFolder::name() const {
+    const QString host = QSysInfo::machineHostName();
+    return host.isEmpty() ? _computer : host.toStdString();
+}
+
+QString SyncFolder::_state_path() const {
+    return QDir(_data_folder).filePath(STATE_FILE);
+}
+
+QString SyncFolder::_own_path(const QString& folder) const {
+    return QDir(folder).filePath(COMPUTERS_FOLDER + QLatin1Char('/') + QString::fromStdString(_computer) +
+                                 QStringLiteral(".json"));
+}
+
+Json& SyncFolder::_folder_state(const QString& folder) {
+    Json& folders = _state["folders"];
+    if (!folders.is_object())
+        folders = Json::object();
+    Json& state = folders[QFileInfo(folder).canonicalFilePath().toStdString()];
+    if (!state.is_object())
+        state = Json::object();
+    return state;
+}
+
+QList<FolderCopy> SyncFolder::read_others(const QString& folder) const {
+    QList<FolderCopy> found;
+    const QDir computers(QDir(folder).filePath(COMPUTERS_FOLDER));
+    const QString own = QFileInfo(_own_path(folder)).fileName();
+    for (const QString& name : computers.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        if (name == own)
+            continue;
+        const std::optional<Json> file = read_document(computers.filePath(name));
+        if (!file || !file->is_object() || !file->contains("notes") || !(*file)["notes"].is_array())
+            continue;
+        const Json& writer = file->value("name", Json());
+        const std::string computer = file->value("computer", std::string());
+        FolderCopy copy{computers.filePath(name), ("computer:" + name).toStdString(), note_merge::Copy{},
+                        false};
+        copy.copy.records = (*file)["notes"];
+        copy.copy.name = writer.is_string() ? writer.get<std::string>() : computer;
+        copy.copy.removed = removals_in(file->value("removed", Json()));
+        // A cloud client's conflict copy of this computer's own file.
+        copy.tidy_after = computer == _computer;
+        found.append(std::move(copy));
+    }
+    const QDir shared(folder);
+    for (const QString& name : shared.entryList({QStringLiteral("wispen*.json")}, QDir::Files, QDir::Name)) {
+        if (!is_copy_of_shared_file(name))
+            continue;
+        const std::optional<Json> file = read_document(shared.filePath(name));
+        if (!file || !file->is_array())
+            continue;
+        FolderCopy copy{shared.filePath(name), ("copy:" + name).toStdString(), note_merge::Copy{}, true};
+        copy.copy.records = *file;
+        copy.copy.name = name.toStdString();
+        found.append(std::move(copy));
+    }
+    return found;
+}
+
+std::optional<FolderCopy> SyncFolder::read_shared(const QString& folder) const {
+    const QString path = QDir(folder).filePath(SHARED_FILE);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const Json* folders = _state.contains("folders") ? &_state["folders"] : nullptr;
+    const std::string key = QFileInfo(folder).canonicalFilePath().toStdString();
+    if (folders && folders->contains(key) &&
+        (*folders)[key].value("shared", std::string()) == digest(bytes).toStdString())
+        return std::nullopt;
+    const JsonRead read = parse_json_document(bytes, LoneSurrogates::replaced);
+    if (read.outcome != JsonRead::Outcome::Parsed || !read.value.is_array())
+        return std::nullopt;
+    FolderCopy copy{path, SHARED_FILE.toStdString(), note_merge::Copy{}, false};
+    copy.copy.records = read.value;
+    copy.copy.name = SHARED_FILE.toStdString();
+    return copy;
+}
+
+std::optional<note_merge::Base> SyncFolder::base(const QString& folder, const std::string& key) const {
+    const auto folders = _state.find("folders");
+    if (folders == _state.end() || !folders->is_object())
+        return std::nullopt;
+    const auto state = folders->find(QFileInfo(folder).canonicalFilePath().toStdString());
+    if (state == folders->end() || !state->is_object())
+        return std::nullopt;
+    const auto bases = state->find("bases");
+    if (bases == state->end() || !bases->is_object() || !bases->contains(key))
+        return std::nullopt;
+    return base_from_json((*bases)[key]);
+}
+
+void SyncFolder::agree(const QString& folder, const std::string& key, const note_merge::Base& agreed) {
+    Json& bases = _folder_state(folder)["bases"];
+    if (!bases.is_object())
+        bases = Json::object();
+    bases[key] = base_to_json(agreed);
+}
+
+Json SyncFolder::_removed_since(const QString& folder, const Json& records) {
+    Json& state = _folder_state(folder);
+    Json now = Json::object();
+    for (const Json& record : records)
+        if (const std::string id = note_merge::id_of(record); !id.empty())
+            now[id] = note_merge::record_digest(record);
+    // What was removed before stays removed; what this computer wrote last time and no longer
+    // holds was removed since. A note brought back with Ctrl+Z is listed again, and its removal
+    // no longer holds.
+    Json removed = Json::object();
+    for (const char* list : {"removed", "written"}) {
+        const Json earlier = state.value(list, Json::object());
+        if (!earlier.is_object())
+            continue;
+        for (auto it = earlier.begin(); it != earlier.end(); ++it)
+            if (!now.contains(it.key()))
+                removed[it.key()] = it.value();
+    }
+    while (removed.size() > size_t(REMOVALS_KEPT))
+        removed.erase(removed.begin());
+    state["removed"] = removed;
+    state["written"] = now;
+    return removed;
+}
+
+QString SyncFolder::write(const QString& folder, const Json& records, const QByteArray& notes_text,
+                          const QList<FolderCopy>& merged) {
+    Json own = Json::object();
+    own["computer"] = _computer;
+    own["name"] = name();
+    own["notes"] = records;
+    own["removed"] = _removed_since(folder, records);
+    const QByteArray own_bytes =
+        QByteArray::fromStdString(own.dump(2, ' ', false, Json::error_handler_t::replace));
+    const QString own_path = _own_path(folder);
+    QStringList failures;
+    if (!file_holds(own_path, own_bytes)) {
+        QString error = make_private_folder(QFileInfo(own_path).absolutePath());
+        if (error.isEmpty())
+            error = write_file_atomically(own_path, own_bytes);
+        if (!error.isEmpty())
+            failures << error;
+    }
+    const QString shared_path = QDir(folder).filePath(SHARED_FILE);
+    if (!file_holds(shared_path, notes_text)) {
+        const QString error = write_file_atomically(shared_path, notes_text);
+        if (!error.isEmpty())
+            failures << error;
+    }
+    if (failures.isEmpty()) {
+        _folder_state(folder)["shared"] = digest(notes_text).toStdString();
+        // wispen.json holds these notes now. A note removed here keeps its last version in the
+        // base: until every computer has removed it too, wispen.json may show it again, and
+        // then it must not come back as new.
+        note_merge::Base agreed = note_merge::base_of(records);
+        if (const std::optional<note_merge::Base> earlier = base(folder, SHARED_FILE.toStdString()))
+            for (const auto& [id, record] : *earlier)
+                if (record && !agreed.count(id) && own["removed"].contains(id))
+                    agreed.emplace(id, record);
+        agree(folder, SHARED_FILE.toStdString(), agreed);
+        // Their notes are in both files now.
+        for (const FolderCopy& copy : merged)
+            if (copy.tidy_after)
+                QFile::remove(copy.path);
+    }
+    return failures.join(QStringLiteral("; "));
+}
+
+QString SyncFolder::save_state() {
+    const QByteArray bytes =
+        QByteArray::fromStdString(_state.dump(1, ' ', false, Json::error_handler_t::replace));
+    if (bytes == _state_written)
+        return QString();
+    const QString error = write_file_atomically(_state_path(), bytes);
+    if (error.isEmpty())
+        _state_written = bytes;
+    return error;
+}

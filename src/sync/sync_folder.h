@@ -1,0 +1,77 @@
+#pragma once
+
+#include "storage/json.h"
+#include "sync/note_merge.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <set>
+#include <string>
+
+// A copy of the notes that another computer, or a cloud client, left in the sync folder.
+struct FolderCopy {
+    QString path;
+    // The key its base is kept under: one per file, so that a cloud client's conflict copy of a
+    // file is merged on its own.
+    std::string key;
+    note_merge::Copy copy;
+    // A cloud client's conflict copy, which goes once its notes are merged and saved.
+    bool tidy_after = false;
+};
+
+// The sync folder as several computers share it. Each computer writes a file of its own,
+// "wispen-sync/<computer>.json", with its notes and the ids of the notes it removed, and reads
+// the others'; one writer per file, so that no cloud client makes a conflicted copy of it and
+// no computer's write can lose another's. "wispen.json" holds the merged notes as a plain array
+// for a restore on a new computer and for older versions; edits and new notes found in it are
+// merged in, but a note missing from it removes nothing.
+//
+// What this computer last agreed on with each of those files lives in "sync-state.json" in the
+// data folder, with this computer's own name.
+class SyncFolder {
+public:
+    static inline const QString SHARED_FILE = QStringLiteral("wispen.json");
+    static inline const QString COMPUTERS_FOLDER = QStringLiteral("wispen-sync");
+    static inline const QString STATE_FILE = QStringLiteral("sync-state.json");
+    static constexpr int REMOVALS_KEPT = 5000;
+
+    explicit SyncFolder(const QString& data_folder);
+
+    // This computer's file name in the folder, stable for this data folder.
+    const std::string& computer() const { return _computer; }
+    // This computer's name as people know it, which its conflict copies carry.
+    std::string name() const;
+
+    // The other computers' files and the cloud clients' conflict copies, each that can be read
+    // whole; one that is missing, empty, cut short or still a placeholder is not read this round.
+    QList<FolderCopy> read_others(const QString& folder) const;
+    // wispen.json, when it holds notes other than this computer last wrote or read there.
+    std::optional<FolderCopy> read_shared(const QString& folder) const;
+
+    std::optional<note_merge::Base> base(const QString& folder, const std::string& key) const;
+    void agree(const QString& folder, const std::string& key, const note_merge::Base& agreed);
+
+    // Writes this computer's file and wispen.json with `records`, each only when its bytes
+    // differ from what the folder holds, then takes away the conflict copies in `merged`.
+    // Returns why a file could not be written, naming it, or an empty string.
+    QString write(const QString& folder, const Json& records, const QByteArray& notes_text,
+                  const QList<FolderCopy>& merged);
+    // Writes what this computer agreed on when it changed. Returns why it could not, or "".
+    QString save_state();
+
+private:
+    QString _state_path() const;
+    QString _own_path(const QString& folder) const;
+    Json& _folder_state(const QString& folder);
+    // The ids of the notes this computer removed since it last wrote its file.
+    Json _removed_since(const QString& folder, const Json& records);
+
+    QString _data_folder;
+    std::string _computer;
+    Json _state = Json::object();
+    QByteArray _state_written;
+};
