@@ -294,6 +294,9 @@ void WispenApp::_restore_removed_note() {
         }
     } else {
         _create_note_from_record(*record);
+        // Another computer that took the removal must now take the note back.
+        if (const std::string id = note_merge::id_of(*record); !id.empty())
+            _sync_folder_files().came_back(id);
     }
     // The record leaves the file of removed notes only once the notes file holds its note, so
     // that some file on disk holds it at every moment.

@@ -180,6 +180,12 @@ private:
     // open notes.
     void _merge_sync_folder(const Json& settings);
     SyncFolder& _sync_folder_files();
+    // Keeps a copy of a file of the sync folder that holds what the notes cannot carry.
+    void _keep_before_merging(const FolderCopy& copy);
+    // Moves an unreadable wispen.json aside so that the write cannot destroy it; one that
+    // cannot be moved is left alone, and not written this round.
+    void _set_aside_sync_copy(const QString& path, const QString& problem);
+    void _refuse_sync_copy(const QString& refusal);
     QString _sync_folder_unusable(const QString& folder, bool is_a_file);
 
     // The tray icon does not own its menu, so the controller keeps it for as long as the icon.
@@ -196,6 +202,12 @@ private:
     std::unique_ptr<SyncFolder> _sync;
     // The copies merged in this save, whose cloud conflict copies go once it has written.
     QList<FolderCopy> _sync_merged;
+    // wispen.json could not be read this round, and so is not written.
+    bool _sync_shared_held = false;
+    // Why wispen.json is left alone for now; said once.
+    QString _sync_refusal;
+    // Files of the sync folder already kept because the notes cannot carry all they hold.
+    QStringList _sync_copies_kept;
     // The missing sync folder last reported, so that it is reported once until it is back.
     QString _missing_sync_folder;
     // Files of the sync folder kept under other names, not yet named in a balloon.

@@ -81,8 +81,12 @@ note_merge::Result WispenApp::_merge_in(const std::optional<note_merge::Base>& a
     Json ours = Json::array();
     for (const NoteWindow* note : notes)
         ours.push_back(note->to_dict());
-    note_merge::Result result = note_merge::merge(
-        agreed, note_merge::Copy{ours, _computer_name().toStdString()}, theirs, _busy_notes());
+    note_merge::Copy our_copy{ours, _computer_name().toStdString()};
+    if (_sync)
+        our_copy.comebacks = _sync->comebacks();
+    note_merge::Result result = note_merge::merge(agreed, our_copy, theirs, _busy_notes());
+    if (_sync)
+        _sync->learn_comebacks(result.comebacks);
     give_unique_ids(result.records, QStringLiteral("Merged"));
     if (!written_alike(result.records, ours))
         _show_merged_notes(result.records, result.removed_records);

@@ -5,6 +5,7 @@
 
 #include "note_window/note_window.h"
 #include "storage/diagnostic.h"
+#include "storage/set_aside.h"
 #include "sync/sync_folder.h"
 
 #include <QDir>
@@ -37,19 +38,31 @@ SyncFolder& WispenApp::_sync_folder_files() {
 
 void WispenApp::_merge_sync_folder(const Json& settings) {
     _sync_merged.clear();
+    _sync_shared_held = false;
     const QString folder = stored_sync_folder(settings);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
     try {
         SyncFolder& sync = _sync_folder_files();
         for (const FolderCopy& copy : sync.read_others(folder)) {
+            _keep_before_merging(copy);
             const note_merge::Result result = _merge_in(sync.base(folder, copy.key), copy.copy);
             sync.agree(folder, copy.key, result.agreed);
             _sync_merged << copy;
         }
-        if (const std::optional<FolderCopy> shared = sync.read_shared(folder)) {
-            const note_merge::Result result = _merge_in(sync.base(folder, shared->key), shared->copy);
-            sync.agree(folder, shared->key, result.agreed);
+        const SharedRead shared = sync.read_shared(folder);
+        _sync_shared_held = shared.outcome == SharedRead::Outcome::unopenable;
+        if (shared.outcome == SharedRead::Outcome::unreadable)
+            _set_aside_sync_copy(QDir(folder).filePath(SyncFolder::SHARED_FILE), shared.problem);
+        if (_sync_shared_held)
+            _refuse_sync_copy(
+                QStringLiteral("%1: %2; it is not replaced before it can be read")
+                    .arg(shown(QDir(folder).filePath(SyncFolder::SHARED_FILE)), shared.problem));
+        if (shared.copy) {
+            _keep_before_merging(*shared.copy);
+            const note_merge::Result result =
+                _merge_in(sync.base(folder, shared.copy->key), shared.copy->copy);
+            sync.agree(folder, shared.copy->key, result.agreed);
         }
     } catch (const std::exception& error) {
         // Whatever goes wrong with another computer's file must not stop this one's save.
@@ -78,7 +91,11 @@ QString WispenApp::_write_sync_copy(const QByteArray& notes_text, const Json& se
         // user to stop typing.
         const QList<FolderCopy> tidied = _busy_notes().empty() ? _sync_merged : QList<FolderCopy>();
         SyncFolder& sync = _sync_folder_files();
-        const QString error = sync.write(folder, records, notes_text, tidied);
+        QString error = sync.write(folder, records, notes_text, tidied, !_sync_shared_held);
+        if (error.isEmpty() && _sync_shared_held)
+            error = _sync_refusal;
+        if (!_sync_shared_held)
+            _sync_refusal.clear();
         _sync_merged.clear();
         const QString state_error = sync.save_state();
         if (!state_error.isEmpty())
@@ -106,6 +123,39 @@ QString WispenApp::_sync_folder_unusable(const QString& folder, bool is_a_file) 
                              .arg(shown(folder), problem));
     }
     return QStringLiteral("%1: the sync folder %2").arg(shown(folder), problem);
+}
+
+void WispenApp::_keep_before_merging(const FolderCopy& copy) {
+    // The notes carry only what they can show; what else the file held must not go with the
+    // next write of wispen.json.
+    if (copy.left_out.isEmpty() || _sync_copies_kept.contains(copy.path))
+        return;
+    const QString kept_as = keep_copy(copy.path, copy.left_out);
+    if (kept_as.isEmpty())
+        return;
+    _sync_copies_kept << copy.path;
+    _sync_kept.append(KeptFile{copy.path, kept_as, QString(), true});
+}
+
+void WispenApp::_set_aside_sync_copy(const QString& path, const QString& problem) {
+    // No write can replace a folder by that name; the write says so when it fails.
+    if (QFileInfo(path).isDir())
+        return;
+    const QString kept_as = set_aside_unreadable(path, problem);
+    if (kept_as.isEmpty()) {
+        _sync_shared_held = true;
+        _refuse_sync_copy(QStringLiteral("%1: %2, and it could not be set aside; it is not replaced")
+                              .arg(shown(path), problem));
+        return;
+    }
+    _sync_kept.append(KeptFile{path, kept_as, QString()});
+}
+
+void WispenApp::_refuse_sync_copy(const QString& refusal) {
+    // The next save reads the copy again; one line says why it is left alone, not one per save.
+    if (refusal != _sync_refusal)
+        write_diagnostic(QStringLiteral("App"), refusal);
+    _sync_refusal = refusal;
 }
 
 void WispenApp::_restore_backup_location() {

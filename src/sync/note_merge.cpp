@@ -73,6 +73,11 @@ Json conflict_copy(const Json& loser, const std::string& note_id, const std::set
     return copy;
 }
 
+int comebacks(const Copy& copy, const std::string& id) {
+    const auto found = copy.comebacks.find(id);
+    return found == copy.comebacks.end() ? 0 : found->second;
+}
+
 using Index = std::unordered_map<std::string, const Json*>;
 
 Index index_of(const Json& records) {
@@ -231,8 +236,8 @@ Result merge(const std::optional<Base>& base, const Copy& ours, const Copy& thei
             const bool removed_this_version =
                 removal != theirs.removed.end() && removal->second == record_digest(record);
             const bool agreed_on_it = b && b->has_value();
-            // Both had agreed it was gone, and ours brought it back since (Ctrl+Z): it stays.
-            const bool back_since = b && !b->has_value();
+            // Ours brought it back after theirs removed it: that removal is over.
+            const bool back_since = comebacks(ours, id) > comebacks(theirs, id);
             if (theirs_removed(id) && !back_since && (agreed_on_it || removed_this_version)) {
                 if ((removed_this_version || unchanged_since(record, **b)) && !busy.count(id)) {
                     result.removed_records.push_back(record);
@@ -286,7 +291,9 @@ Result merge(const std::optional<Base>& base, const Copy& ours, const Copy& thei
         if (our_index.count(id) || !listed.insert(id).second)
             continue;
         const std::optional<Json>* b = base_entry(id);
-        if (b && b->has_value()) {
+        // Theirs brought it back after ours removed it, or ours never had it.
+        const bool back_since = comebacks(theirs, id) > comebacks(ours, id);
+        if (b && b->has_value() && !back_since) {
             // Ours removed it after the two agreed on it: it stays removed unless theirs changed
             // it since, when the change would be lost with it.
             if (unchanged_since(record, **b))
@@ -297,6 +304,10 @@ Result merge(const std::optional<Base>& base, const Copy& ours, const Copy& thei
         }
         result.records.push_back(record);
     }
+
+    result.comebacks = ours.comebacks;
+    for (const auto& [id, count] : theirs.comebacks)
+        result.comebacks[id] = std::max(count, comebacks(ours, id));
 
     result.agreed = base.value_or(Base{});
     const Index merged_index = index_of(result.records);

@@ -30,6 +30,10 @@ struct Copy {
     // note its writer kept.
     std::map<std::string, std::string> removed{};
     bool complete = false;
+    // How many times each note came back after a removal (Ctrl+Z), as this copy knows; a note
+    // not named here never did. A removal that a copy made before the last time the note came
+    // back no longer holds for it.
+    std::map<std::string, int> comebacks{};
 };
 
 enum class Fate {
@@ -55,6 +59,8 @@ struct Result {
     std::vector<Json> removed_records;
     // What the two copies agree on now: the base of the next merge of the same two.
     Base agreed;
+    // The comebacks both copies know of: the larger count of each note.
+    std::map<std::string, int> comebacks;
 };
 
 // The base that says a copy agrees with `records` on every field of every note.

@@ -2,6 +2,7 @@
 
 #include "storage/atomic_write.h"
 #include "storage/json_reading.h"
+#include "storage/record_check.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,6 +73,32 @@ std::map<std::string, std::string> removals_in(const Json& removed) {
     return removals;
 }
 
+// Takes out of `records` what is not a note, and says what of them the notes cannot carry.
+QString only_notes(Json& records) {
+    Json notes = Json::array();
+    for (Json& record : records)
+        if (record.is_object())
+            notes.push_back(std::move(record));
+    const bool had_others = notes.size() != records.size();
+    records = std::move(notes);
+    if (had_others)
+        return QStringLiteral("holds elements that are not notes, which the next save leaves out");
+    for (const Json& record : records)
+        if (!part_left_out(record).isEmpty())
+            return QStringLiteral("holds parts of notes that the next save leaves out");
+    return QString();
+}
+
+std::map<std::string, int> comebacks_in(const Json& object) {
+    std::map<std::string, int> comebacks;
+    if (!object.is_object())
+        return comebacks;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it.value().is_number_integer() && it.value().get<long long>() > 0)
+            comebacks.emplace(it.key(), int(std::min<long long>(it.value().get<long long>(), 1 << 30)));
+    return comebacks;
+}
+
 } // namespace
 
 SyncFolder::SyncFolder(const QString& data_folder) : _data_folder(data_folder) {
@@ -123,6 +152,8 @@ QList<FolderCopy> SyncFolder::read_others(const QString& folder) const {
         copy.copy.records = (*file)["notes"];
         copy.copy.name = writer.is_string() ? writer.get<std::string>() : computer;
         copy.copy.removed = removals_in(file->value("removed", Json()));
+        copy.copy.comebacks = comebacks_in(file->value("comebacks", Json()));
+        copy.left_out = only_notes(copy.copy.records);
         // A cloud client's conflict copy of this computer's own file.
         copy.tidy_after = computer == _computer;
         found.append(std::move(copy));
@@ -137,29 +168,56 @@ QList<FolderCopy> SyncFolder::read_others(const QString& folder) const {
         FolderCopy copy{shared.filePath(name), ("copy:" + name).toStdString(), note_merge::Copy{}, true};
         copy.copy.records = *file;
         copy.copy.name = name.toStdString();
+        copy.left_out = only_notes(copy.copy.records);
         found.append(std::move(copy));
     }
     return found;
 }
 
-std::optional<FolderCopy> SyncFolder::read_shared(const QString& folder) const {
+SharedRead SyncFolder::read_shared(const QString& folder) const {
     const QString path = QDir(folder).filePath(SHARED_FILE);
+    if (!QFileInfo::exists(path))
+        return SharedRead{};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return SharedRead{SharedRead::Outcome::unopenable, std::nullopt, file.errorString()};
     const QByteArray bytes = file.readAll();
-    const Json* folders = _state.contains("folders") ? &_state["folders"] : nullptr;
+    const auto folders = _state.find("folders");
     const std::string key = QFileInfo(folder).canonicalFilePath().toStdString();
-    if (folders && folders->contains(key) &&
+    if (folders != _state.end() && folders->contains(key) &&
         (*folders)[key].value("shared", std::string()) == digest(bytes).toStdString())
-        return std::nullopt;
+        return SharedRead{};
     const JsonRead read = parse_json_document(bytes, LoneSurrogates::replaced);
-    if (read.outcome != JsonRead::Outcome::Parsed || !read.value.is_array())
-        return std::nullopt;
+    if (read.outcome != JsonRead::Outcome::Parsed)
+        return SharedRead{SharedRead::Outcome::unreadable, std::nullopt, read.problem};
+    if (!read.value.is_array())
+        return SharedRead{SharedRead::Outcome::unreadable, std::nullopt,
+                          QStringLiteral("it does not hold a JSON array")};
     FolderCopy copy{path, SHARED_FILE.toStdString(), note_merge::Copy{}, false};
     copy.copy.records = read.value;
     copy.copy.name = SHARED_FILE.toStdString();
-    return copy;
+    copy.left_out = only_notes(copy.copy.records);
+    return SharedRead{SharedRead::Outcome::read, std::move(copy), QString()};
+}
+
+std::map<std::string, int> SyncFolder::comebacks() const {
+    return comebacks_in(_state.value("comebacks", Json::object()));
+}
+
+void SyncFolder::learn_comebacks(const std::map<std::string, int>& comebacks) {
+    Json& known = _state["comebacks"];
+    if (!known.is_object())
+        known = Json::object();
+    for (const auto& [id, count] : comebacks)
+        if (count > known.value(id, 0))
+            known[id] = count;
+}
+
+void SyncFolder::came_back(const std::string& id) {
+    Json& known = _state["comebacks"];
+    if (!known.is_object())
+        known = Json::object();
+    known[id] = known.value(id, 0) + 1;
 }
 
 std::optional<note_merge::Base> SyncFolder::base(const QString& folder, const std::string& key) const {
@@ -170,9 +228,16 @@ std::optional<note_merge::Base> SyncFolder::base(const QString& folder, const st
     if (state == folders->end() || !state->is_object())
         return std::nullopt;
     const auto bases = state->find("bases");
-    if (bases == state->end() || !bases->is_object() || !bases->contains(key))
-        return std::nullopt;
-    return base_from_json((*bases)[key]);
+    const bool known = bases != state->end() && bases->is_object() && bases->contains(key);
+    note_merge::Base base = known ? base_from_json((*bases)[key]) : note_merge::Base{};
+    const auto offered = state->find("offered");
+    if (offered == state->end() || !offered->is_object())
+        return known ? std::optional(base) : std::nullopt;
+    if (key == SHARED_FILE.toStdString())
+        return known ? std::optional(base) : std::nullopt;
+    for (auto it = offered->begin(); it != offered->end(); ++it)
+        base.emplace(it.key(), it.value());
+    return base;
 }
 
 void SyncFolder::agree(const QString& folder, const std::string& key, const note_merge::Base& agreed) {
@@ -208,12 +273,13 @@ Json SyncFolder::_removed_since(const QString& folder, const Json& records) {
 }
 
 QString SyncFolder::write(const QString& folder, const Json& records, const QByteArray& notes_text,
-                          const QList<FolderCopy>& merged) {
+                          const QList<FolderCopy>& merged, bool write_shared) {
     Json own = Json::object();
     own["computer"] = _computer;
     own["name"] = name();
     own["notes"] = records;
     own["removed"] = _removed_since(folder, records);
+    own["comebacks"] = _state.value("comebacks", Json::object());
     const QByteArray own_bytes =
         QByteArray::fromStdString(own.dump(2, ' ', false, Json::error_handler_t::replace));
     const QString own_path = _own_path(folder);
@@ -226,12 +292,14 @@ QString SyncFolder::write(const QString& folder, const Json& records, const QByt
             failures << error;
     }
     const QString shared_path = QDir(folder).filePath(SHARED_FILE);
-    if (!file_holds(shared_path, notes_text)) {
+    if (write_shared && !file_holds(shared_path, notes_text)) {
         const QString error = write_file_atomically(shared_path, notes_text);
         if (!error.isEmpty())
             failures << error;
     }
-    if (failures.isEmpty()) {
+    if (failures.isEmpty())
+        _offer(folder, records);
+    if (failures.isEmpty() && write_shared) {
         _folder_state(folder)["shared"] = digest(notes_text).toStdString();
         // wispen.json holds these notes now. A note removed here keeps its last version in the
         // base: until every computer has removed it too, wispen.json may show it again, and
@@ -248,6 +316,17 @@ QString SyncFolder::write(const QString& folder, const Json& records, const QByt
                 QFile::remove(copy.path);
     }
     return failures.join(QStringLiteral("; "));
+}
+
+void SyncFolder::_offer(const QString& folder, const Json& records) {
+    Json& offered = _folder_state(folder)["offered"];
+    if (!offered.is_object())
+        offered = Json::object();
+    for (const Json& record : records) {
+        const std::string id = note_merge::id_of(record);
+        if (!id.empty() && !offered.contains(id))
+            offered[id] = record;
+    }
 }
 
 QString SyncFolder::save_state() {

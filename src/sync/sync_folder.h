@@ -21,6 +21,22 @@ struct FolderCopy {
     note_merge::Copy copy;
     // A cloud client's conflict copy, which goes once its notes are merged and saved.
     bool tidy_after = false;
+    // What of it the notes cannot carry (elements that are not notes, fields the program does
+    // not know), which a copy of the file keeps; empty when they carry all of it.
+    QString left_out{};
+};
+
+// What became of reading wispen.json.
+struct SharedRead {
+    enum class Outcome {
+        unchanged,  // missing, or the notes this computer last wrote or read there
+        read,       // `copy` holds its notes
+        unreadable, // it holds no array of notes; `problem` says why
+        unopenable, // the system refuses to open it for now; it must not be replaced unread
+    };
+    Outcome outcome = Outcome::unchanged;
+    std::optional<FolderCopy> copy{};
+    QString problem{};
 };
 
 // The sync folder as several computers share it. Each computer writes a file of its own,
@@ -50,16 +66,22 @@ public:
     // whole; one that is missing, empty, cut short or still a placeholder is not read this round.
     QList<FolderCopy> read_others(const QString& folder) const;
     // wispen.json, when it holds notes other than this computer last wrote or read there.
-    std::optional<FolderCopy> read_shared(const QString& folder) const;
+    SharedRead read_shared(const QString& folder) const;
 
     std::optional<note_merge::Base> base(const QString& folder, const std::string& key) const;
+    // How many times each note came back after a removal, as this computer knows.
+    std::map<std::string, int> comebacks() const;
+    void learn_comebacks(const std::map<std::string, int>& comebacks);
+    // The user brought the note with `id` back after it was removed.
+    void came_back(const std::string& id);
     void agree(const QString& folder, const std::string& key, const note_merge::Base& agreed);
 
     // Writes this computer's file and wispen.json with `records`, each only when its bytes
     // differ from what the folder holds, then takes away the conflict copies in `merged`.
     // Returns why a file could not be written, naming it, or an empty string.
+    // `write_shared` false leaves wispen.json as it is this round.
     QString write(const QString& folder, const Json& records, const QByteArray& notes_text,
-                  const QList<FolderCopy>& merged);
+                  const QList<FolderCopy>& merged, bool write_shared = true);
     // Writes what this computer agreed on when it changed. Returns why it could not, or "".
     QString save_state();
 
@@ -67,6 +89,11 @@ private:
     QString _state_path() const;
     QString _own_path(const QString& folder) const;
     Json& _folder_state(const QString& folder);
+    // Another computer can only have a note of this one's from a version this one wrote: the
+    // first version this computer wrote of each note is where every later version of it, here
+    // or there, comes from, and so the base of a note on which the two have agreed nothing yet.
+    // (A later version would make the other computer's older copy look like its own change.)
+    void _offer(const QString& folder, const Json& records);
     // The ids of the notes this computer removed since it last wrote its file.
     Json _removed_since(const QString& folder, const Json& records);
 

@@ -244,11 +244,22 @@ void TestNoteMerge::a_removal_names_the_version_it_removed() {
     QCOMPARE(dump(changed.records), dump(Json::array({edited})));
     QCOMPARE(fates(changed), QStringLiteral("a:kept"));
 
-    // Once both agreed it was gone, the desk brought it back with Ctrl+Z: the old removal
-    // does not take it again.
-    const Result undone = merge(unchanged.agreed, Copy{Json::array({note}), "Desk"}, laptop);
+    // The desk brought it back with Ctrl+Z after it took the removal: the old removal does
+    // not take it again, and the laptop takes it back.
+    Copy desk_undone{Json::array({note}), "Desk"};
+    desk_undone.comebacks = {{"a", 1}};
+    const Result undone = merge(unchanged.agreed, desk_undone, laptop);
     QCOMPARE(dump(undone.records), dump(Json::array({note})));
     QCOMPARE(fates(undone), QString());
+    const Result at_laptop = merge(base_of(Json::array({note})), laptop, desk_undone);
+    QCOMPARE(dump(at_laptop.records), dump(Json::array({note})));
+    QCOMPARE(at_laptop.comebacks.at("a"), 1);
+
+    // Removed once more, by a laptop that knows of the comeback: removed again.
+    Copy laptop_again{Json::array(), "Laptop", {{"a", record_digest(note)}}};
+    laptop_again.comebacks = {{"a", 1}};
+    const Result again = merge(undone.agreed, desk_undone, laptop_again);
+    QCOMPARE(fates(again), QStringLiteral("a:removed"));
 }
 
 void TestNoteMerge::both_computers_make_the_same_single_conflict_copy_data() {
