@@ -19,19 +19,8 @@ QString name_near(const QString& path, const QString& beside) {
 }
 
 QString started_from_paragraph(const KeptFile& file) {
-    const QString name = name_of(file.path);
-    QString text =
-        QStringLiteral("Wispen started from %1, the notes an earlier run could not save to %2; its "
-                       "first save makes it %2.")
-            .arg(name_near(file.started_from, file.path), name);
-    if (!file.kept_as.isEmpty())
-        text += QStringLiteral(" The older %1 was kept as %2.").arg(name, name_of(file.kept_as));
-    if (!file.writes_to.isEmpty())
-        text +=
-            QStringLiteral(" The older %1 could not be copied, so it stays as it is; this run saves to %2 "
-                           "instead.")
-                .arg(name, name_of(file.writes_to));
-    return text;
+    return QStringLiteral("Wispen merged %1, the notes an earlier run could not save to %2, into its notes.")
+        .arg(name_near(file.started_from, file.path), name_of(file.path));
 }
 
 QString folder_of(const KeptFile& file) {
