@@ -180,8 +180,9 @@ private:
     // open notes.
     void _merge_sync_folder(const Json& settings);
     SyncFolder& _sync_folder_files();
-    // Keeps a copy of a file of the sync folder that holds what the notes cannot carry.
-    void _keep_before_merging(const FolderCopy& copy);
+    // Keeps a copy of a file of the sync folder that holds what the notes cannot carry. False
+    // when it had to and could not.
+    bool _keep_before_merging(const FolderCopy& copy);
     // Moves an unreadable wispen.json aside so that the write cannot destroy it; one that
     // cannot be moved is left alone, and not written this round.
     void _set_aside_sync_copy(const QString& path, const QString& problem);
@@ -202,6 +203,8 @@ private:
     std::unique_ptr<SyncFolder> _sync;
     // The copies merged in this save, whose cloud conflict copies go once it has written.
     QList<FolderCopy> _sync_merged;
+    // Set by every merge that changed the open notes.
+    bool _notes_merged = false;
     // wispen.json could not be read this round, and so is not written.
     bool _sync_shared_held = false;
     // Why wispen.json is left alone for now; said once.

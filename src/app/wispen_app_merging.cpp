@@ -88,8 +88,10 @@ note_merge::Result WispenApp::_merge_in(const std::optional<note_merge::Base>& a
     if (_sync)
         _sync->learn_comebacks(result.comebacks);
     give_unique_ids(result.records, QStringLiteral("Merged"));
-    if (!written_alike(result.records, ours))
+    if (!written_alike(result.records, ours)) {
         _show_merged_notes(result.records, result.removed_records);
+        _notes_merged = true;
+    }
     _tell_of_merge(result, QString::fromStdString(theirs.name));
     return result;
 }

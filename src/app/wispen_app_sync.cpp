@@ -45,21 +45,33 @@ void WispenApp::_merge_sync_folder(const Json& settings) {
     try {
         SyncFolder& sync = _sync_folder_files();
         for (const FolderCopy& copy : sync.read_others(folder)) {
+            // Another computer's file is never written here: what a copy cannot keep stays there.
             _keep_before_merging(copy);
             const note_merge::Result result = _merge_in(sync.base(folder, copy.key), copy.copy);
             sync.agree(folder, copy.key, result.agreed);
             _sync_merged << copy;
         }
         const SharedRead shared = sync.read_shared(folder);
+        const QString shared_path = QDir(folder).filePath(SyncFolder::SHARED_FILE);
+        // With no notes of its own, this computer was to take the notes there.
+        if (!shared.problem.isEmpty() && notes.isEmpty())
+            write_diagnostic(QStringLiteral("App"),
+                             QStringLiteral("Failed to restore from backup: ") + shared.problem);
         _sync_shared_held = shared.outcome == SharedRead::Outcome::unopenable;
         if (shared.outcome == SharedRead::Outcome::unreadable)
-            _set_aside_sync_copy(QDir(folder).filePath(SyncFolder::SHARED_FILE), shared.problem);
-        if (_sync_shared_held)
-            _refuse_sync_copy(
-                QStringLiteral("%1: %2; it is not replaced before it can be read")
-                    .arg(shown(QDir(folder).filePath(SyncFolder::SHARED_FILE)), shared.problem));
+            _set_aside_sync_copy(shared_path, shared.problem);
+        if (shared.outcome == SharedRead::Outcome::unopenable)
+            _refuse_sync_copy(QStringLiteral("%1: %2; it is not replaced before it can be read")
+                                  .arg(shown(shared_path), shared.problem));
         if (shared.copy) {
-            _keep_before_merging(*shared.copy);
+            for (const int position : shared.copy->skipped)
+                write_diagnostic(QStringLiteral("App"),
+                                 QStringLiteral("Skipped restored note %1: not a note record").arg(position));
+            if (!_keep_before_merging(*shared.copy)) {
+                _sync_shared_held = true;
+                _refuse_sync_copy(QStringLiteral("%1: no copy of it could be kept; it is not replaced")
+                                      .arg(shown(shared_path)));
+            }
             const note_merge::Result result =
                 _merge_in(sync.base(folder, shared.copy->key), shared.copy->copy);
             sync.agree(folder, shared.copy->key, result.agreed);
@@ -125,16 +137,17 @@ QString WispenApp::_sync_folder_unusable(const QString& folder, bool is_a_file) 
     return QStringLiteral("%1: the sync folder %2").arg(shown(folder), problem);
 }
 
-void WispenApp::_keep_before_merging(const FolderCopy& copy) {
+bool WispenApp::_keep_before_merging(const FolderCopy& copy) {
     // The notes carry only what they can show; what else the file held must not go with the
     // next write of wispen.json.
     if (copy.left_out.isEmpty() || _sync_copies_kept.contains(copy.path))
-        return;
+        return true;
     const QString kept_as = keep_copy(copy.path, copy.left_out);
     if (kept_as.isEmpty())
-        return;
+        return false;
     _sync_copies_kept << copy.path;
     _sync_kept.append(KeptFile{copy.path, kept_as, QString(), true});
+    return true;
 }
 
 void WispenApp::_set_aside_sync_copy(const QString& path, const QString& problem) {
@@ -161,8 +174,10 @@ void WispenApp::_refuse_sync_copy(const QString& refusal) {
 void WispenApp::_restore_backup_location() {
     // A new computer, or one that joins a folder, takes the notes there by the same merge as
     // every save: nothing there is replaced unread, and nothing is kept twice.
-    const QString folder = stored_sync_folder(storage.get_settings());
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return;
-    _do_save();
+    const Json settings = storage.get_settings();
+    _notes_merged = false;
+    _merge_sync_folder(settings);
+    // Only what the folder brought is saved now; an unchanged start waits for its first save.
+    if (_notes_merged)
+        _do_save();
 }

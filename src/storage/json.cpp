@@ -31,6 +31,10 @@ bool counts_as_true(const Json& value) {
 }
 
 bool written_alike(const Json& a, const Json& b) {
+    // A whole number read from a file is unsigned, one a note writes is signed: both are
+    // written as the same digits.
+    if (a.is_number_integer() && b.is_number_integer())
+        return a == b;
     if (a.type() != b.type() || a.size() != b.size())
         return false;
     switch (a.type()) {

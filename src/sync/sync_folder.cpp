@@ -1,6 +1,7 @@
 #include "sync/sync_folder.h"
 
 #include "storage/atomic_write.h"
+#include "storage/file_calls.h"
 #include "storage/json_reading.h"
 #include "storage/record_check.h"
 
@@ -74,11 +75,16 @@ std::map<std::string, std::string> removals_in(const Json& removed) {
 }
 
 // Takes out of `records` what is not a note, and says what of them the notes cannot carry.
-QString only_notes(Json& records) {
+QString only_notes(Json& records, std::vector<int>* skipped = nullptr) {
     Json notes = Json::array();
-    for (Json& record : records)
+    int position = 0;
+    for (Json& record : records) {
+        ++position;
         if (record.is_object())
             notes.push_back(std::move(record));
+        else if (skipped)
+            skipped->push_back(position);
+    }
     const bool had_others = notes.size() != records.size();
     records = std::move(notes);
     if (had_others)
@@ -176,11 +182,15 @@ QList<FolderCopy> SyncFolder::read_others(const QString& folder) const {
 
 SharedRead SyncFolder::read_shared(const QString& folder) const {
     const QString path = QDir(folder).filePath(SHARED_FILE);
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         return SharedRead{};
+    if (info.isDir())
+        return SharedRead{SharedRead::Outcome::unreadable, std::nullopt, QStringLiteral("it is a folder")};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return SharedRead{SharedRead::Outcome::unopenable, std::nullopt, file.errorString()};
+    if (const QString refusal = open_for_reading(file); !refusal.isEmpty())
+        return SharedRead{SharedRead::Outcome::unopenable, std::nullopt,
+                          QStringLiteral("it cannot be opened: %1").arg(refusal)};
     const QByteArray bytes = file.readAll();
     const auto folders = _state.find("folders");
     const std::string key = QFileInfo(folder).canonicalFilePath().toStdString();
@@ -196,7 +206,7 @@ SharedRead SyncFolder::read_shared(const QString& folder) const {
     FolderCopy copy{path, SHARED_FILE.toStdString(), note_merge::Copy{}, false};
     copy.copy.records = read.value;
     copy.copy.name = SHARED_FILE.toStdString();
-    copy.left_out = only_notes(copy.copy.records);
+    copy.left_out = only_notes(copy.copy.records, &copy.skipped);
     return SharedRead{SharedRead::Outcome::read, std::move(copy), QString()};
 }
 

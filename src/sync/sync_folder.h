@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 // A copy of the notes that another computer, or a cloud client, left in the sync folder.
 struct FolderCopy {
@@ -24,6 +25,8 @@ struct FolderCopy {
     // What of it the notes cannot carry (elements that are not notes, fields the program does
     // not know), which a copy of the file keeps; empty when they carry all of it.
     QString left_out{};
+    // The positions (from 1) of the elements that are not notes, which the merge leaves out.
+    std::vector<int> skipped{};
 };
 
 // What became of reading wispen.json.

@@ -257,16 +257,14 @@ void TestFailedSaves::the_next_start_takes_up_the_kept_notes_and_names_them() {
     QCOMPARE(next_run.notes.size(), 1);
     QCOMPARE(next_run.notes.first()->_text->toPlainText(), QStringLiteral("Zahnarzt 15:30 ✓"));
     const QString name = QFileInfo(kept_path).fileName();
-    QVERIFY2(balloons.first().text.contains(QStringLiteral("Wispen started from %1").arg(name)),
-             qPrintable(balloons.first().text));
-    QVERIFY2(balloons.first().text.contains(QStringLiteral("its first save makes it notes.json")),
+    QVERIFY2(balloons.first().text.contains(QStringLiteral("Wispen merged %1").arg(name)),
              qPrintable(balloons.first().text));
 
-    next_run._do_save();
+    // The start saved the merged notes at once, and only then let the kept file go.
     const QStringList lines = capture.diagnostic_lines();
     QCOMPARE(read_json(data.notes_file())[0]["content"], Json("Zahnarzt 15:30 ✓"));
     QVERIFY(!QFile::exists(kept_path));
-    QVERIFY2(!lines.filter(QStringLiteral("[Storage] Started from ") + QDir::toNativeSeparators(kept_path))
+    QVERIFY2(!lines.filter(QStringLiteral("now holds the notes of ") + QDir::toNativeSeparators(kept_path))
                   .isEmpty(),
              qPrintable(lines.join('\n')));
 }

@@ -224,6 +224,9 @@ void TestMergedCopies::two_computers_share_one_sync_folder() {
     QVERIFY(write_json(laptop.data().notes_file(), Json::array({note("l", "laptop")})));
     desk.start();
     laptop.start();
+    // Each one's autosave.
+    desk.save();
+    laptop.save();
     desk.save();
 
     // Notes made on each reach the other.
@@ -266,6 +269,7 @@ void TestMergedCopies::the_same_note_typed_on_both_keeps_both_texts() {
     Computer laptop(cloud.path());
     QVERIFY(write_json(desk.data().notes_file(), Json::array({note("n", "plans")})));
     desk.start();
+    desk.save();
     laptop.start();
     QCOMPARE(titles_of(*laptop.app), QStringList{"plans"});
 
