@@ -54,7 +54,7 @@ void WispenApp::_merge_sync_folder(const Json& settings) {
         const SharedRead shared = sync.read_shared(folder);
         const QString shared_path = QDir(folder).filePath(SyncFolder::SHARED_FILE);
         // With no notes of its own, this computer was to take the notes there.
-        if (!shared.problem.isEmpty() && notes.isEmpty())
+        if (!shared.problem.isEmpty() && !shared.is_json && notes.isEmpty())
             write_diagnostic(QStringLiteral("App"),
                              QStringLiteral("Failed to restore from backup: ") + shared.problem);
         _sync_shared_held = shared.outcome == SharedRead::Outcome::unopenable;
@@ -67,7 +67,9 @@ void WispenApp::_merge_sync_folder(const Json& settings) {
             for (const int position : shared.copy->skipped)
                 write_diagnostic(QStringLiteral("App"),
                                  QStringLiteral("Skipped restored note %1: not a note record").arg(position));
-            if (!_keep_before_merging(*shared.copy)) {
+            if (_keep_before_merging(*shared.copy)) {
+                sync.took_shared(folder, shared.digest);
+            } else {
                 _sync_shared_held = true;
                 _refuse_sync_copy(QStringLiteral("%1: no copy of it could be kept; it is not replaced")
                                       .arg(shown(shared_path)));

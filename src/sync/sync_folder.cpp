@@ -200,14 +200,20 @@ SharedRead SyncFolder::read_shared(const QString& folder) const {
     const JsonRead read = parse_json_document(bytes, LoneSurrogates::replaced);
     if (read.outcome != JsonRead::Outcome::Parsed)
         return SharedRead{SharedRead::Outcome::unreadable, std::nullopt, read.problem};
-    if (!read.value.is_array())
-        return SharedRead{SharedRead::Outcome::unreadable, std::nullopt,
-                          QStringLiteral("it does not hold a JSON array")};
+    if (!read.value.is_array()) {
+        SharedRead other{SharedRead::Outcome::unreadable, std::nullopt,
+                         QStringLiteral("it does not hold a JSON array")};
+        other.is_json = true;
+        return other;
+    }
+
     FolderCopy copy{path, SHARED_FILE.toStdString(), note_merge::Copy{}, false};
     copy.copy.records = read.value;
     copy.copy.name = SHARED_FILE.toStdString();
     copy.left_out = only_notes(copy.copy.records, &copy.skipped);
-    return SharedRead{SharedRead::Outcome::read, std::move(copy), QString()};
+    SharedRead shared{SharedRead::Outcome::read, std::move(copy), QString()};
+    shared.digest = digest(bytes);
+    return shared;
 }
 
 std::map<std::string, int> SyncFolder::comebacks() const {
@@ -228,6 +234,10 @@ void SyncFolder::came_back(const std::string& id) {
     if (!known.is_object())
         known = Json::object();
     known[id] = known.value(id, 0) + 1;
+}
+
+void SyncFolder::took_shared(const QString& folder, const QByteArray& bytes_digest) {
+    _folder_state(folder)["shared"] = bytes_digest.toStdString();
 }
 
 std::optional<note_merge::Base> SyncFolder::base(const QString& folder, const std::string& key) const {

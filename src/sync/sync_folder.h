@@ -40,6 +40,10 @@ struct SharedRead {
     Outcome outcome = Outcome::unchanged;
     std::optional<FolderCopy> copy{};
     QString problem{};
+    // It is JSON, only not a list of notes: nothing to restore, and nothing worth a line.
+    bool is_json = false;
+    // Of the bytes read.
+    QByteArray digest{};
 };
 
 // The sync folder as several computers share it. Each computer writes a file of its own,
@@ -70,6 +74,9 @@ public:
     QList<FolderCopy> read_others(const QString& folder) const;
     // wispen.json, when it holds notes other than this computer last wrote or read there.
     SharedRead read_shared(const QString& folder) const;
+    // Its notes, as read_shared gave them with `bytes_digest`, are merged: the same bytes are
+    // not merged again.
+    void took_shared(const QString& folder, const QByteArray& bytes_digest);
 
     std::optional<note_merge::Base> base(const QString& folder, const std::string& key) const;
     // How many times each note came back after a removal, as this computer knows.

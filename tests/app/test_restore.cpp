@@ -41,7 +41,8 @@ QList<QByteArray> set_aside_contents(const AppDataDir& data) {
     QDirIterator files(data.data_dir(), QDir::Files);
     while (files.hasNext()) {
         const QString path = files.next();
-        if (path != data.notes_file() && path != data.settings_file())
+        if (path != data.notes_file() && path != data.settings_file() &&
+            !path.endsWith(QStringLiteral("/sync-state.json")))
             contents << read_bytes(path);
     }
     return contents;
@@ -77,15 +78,13 @@ class TestRestore : public QObject {
 private slots:
     void restore_data();
     void restore();
-    void local_notes_are_never_replaced_by_the_sync_copy();
+    void local_notes_and_the_sync_copy_are_merged();
     void no_sync_folder_means_no_restore();
     void unreadable_sync_copy_is_reported_data();
     void unreadable_sync_copy_is_reported();
     void joining_a_sync_folder_never_wipes_it_data();
     void joining_a_sync_folder_never_wipes_it();
     void a_copy_this_run_wrote_is_not_kept_again();
-    void only_a_copy_with_other_notes_is_kept_data();
-    void only_a_copy_with_other_notes_is_kept();
     void a_copy_that_cannot_be_kept_is_never_written_over_data();
     void a_copy_that_cannot_be_kept_is_never_written_over();
 };
@@ -153,7 +152,7 @@ void TestRestore::restore() {
     QCOMPARE(lines.filter(RESTORE_FAILURE).size(), reports_failure ? 1 : 0);
     QCOMPARE(lines.filter(QStringLiteral("[App] Skipped")), skipped);
     if (notes_file_takes_the_copy)
-        QCOMPARE(read_json(data.notes_file()), Json::parse(sync_copy.toStdString()));
+        QCOMPARE(ids_in(read_json(data.notes_file())), restored_ids);
     else if (local == "empty array")
         QCOMPARE(read_bytes(data.notes_file()), QByteArray("[]"));
     else
@@ -168,23 +167,30 @@ void TestRestore::restore() {
     QCOMPARE(aside.size(), copy_after == SyncCopyAfter::unchanged ? 0 : 1);
     if (!aside.isEmpty())
         QCOMPARE(read_bytes(QDir(data.sync_dir()).filePath(aside.first())), sync_copy);
+    // What is left of it holds the same notes: the restore writes them back in the program's
+    // own form, and a set-aside copy is not written again before the notes change.
     if (copy_after == SyncCopyAfter::set_aside)
         QVERIFY(!QFile::exists(data.sync_file()));
-    else
+    else if (restored_ids.isEmpty())
         QCOMPARE(read_bytes(data.sync_file()), sync_copy);
+    else
+        QCOMPARE(ids_in(read_json(data.sync_file())), restored_ids);
     QVERIFY(!app._save_timer);
 }
 
-void TestRestore::local_notes_are_never_replaced_by_the_sync_copy() {
+// A computer with notes of its own that starts beside a sync folder holding another's: both
+// sets of notes, nothing replaced and nothing kept twice.
+void TestRestore::local_notes_and_the_sync_copy_are_merged() {
     AppDataDir data;
     QVERIFY(write_json(data.settings_file(), Json{{"sync_path", data.sync_dir().toStdString()}}));
     QVERIFY(write_json(data.sync_file(), Json::array({sync_record("a"), sync_record("b")})));
     QVERIFY(write_json(data.notes_file(), Json::array({Json{{"id", "mine"}}})));
-    const QByteArray local_before = read_bytes(data.notes_file());
 
     WispenApp app;
-    QCOMPARE(note_ids(app), QStringList{"mine"});
-    QCOMPARE(read_bytes(data.notes_file()), local_before);
+    QCOMPARE(note_ids(app), (QStringList{"mine", "a", "b"}));
+    QCOMPARE(ids_in(read_json(data.notes_file())), (QStringList{"mine", "a", "b"}));
+    QCOMPARE(ids_in(read_json(data.sync_file())), (QStringList{"mine", "a", "b"}));
+    QCOMPARE(kept_beside(data.sync_dir()), QStringList());
 }
 
 void TestRestore::no_sync_folder_means_no_restore() {
@@ -235,7 +241,6 @@ void TestRestore::joining_a_sync_folder_never_wipes_it_data() {
 
     const QByteArray bad_midway =
         QByteArray::fromStdString(Json::array({sync_record("a"), 5, sync_record("b")}).dump(2));
-    const QString other_notes = QStringLiteral("held other notes than the ones open in Wispen");
     const QString unreadable = QStringLiteral("could not be read");
     for (const bool at_start : {false, true}) {
         const auto row = [at_start](const char* name) {
@@ -249,9 +254,8 @@ void TestRestore::joining_a_sync_folder_never_wipes_it_data() {
         QTest::newRow(row("no notes, unreadable copy: set aside"))
             << false << at_start << UNREADABLE_COPY << QStringList{} << QStringLiteral("unreadable")
             << unreadable;
-        QTest::newRow(row("notes, another computer's notes: kept before"))
-            << true << at_start << SYNC_RECORDS << QStringList{"mine"} << QStringLiteral("before")
-            << other_notes;
+        QTest::newRow(row("notes, another computer's notes: merged"))
+            << true << at_start << SYNC_RECORDS << QStringList{"mine", "a", "b"} << QString() << QString();
         QTest::newRow(row("notes, unreadable copy: set aside"))
             << true << at_start << UNREADABLE_COPY << QStringList{"mine"} << QStringLiteral("unreadable")
             << unreadable;
@@ -304,17 +308,13 @@ void TestRestore::joining_a_sync_folder_never_wipes_it() {
     } else {
         QCOMPARE(balloons.size(), 0);
     }
-    // A copy restored while running needs no write; the next save writes the notes of this run
-    // there.
-    if (!at_start && !local_notes && !ids.isEmpty())
-        QCOMPARE(read_bytes(data.sync_file()), sync_copy);
     app._do_save();
     QCOMPARE(ids_in(read_json(data.sync_file())), ids);
     QCOMPARE(ids_in(read_json(data.notes_file())), ids);
 }
 
 // Every start of a computer whose notes are already in the folder, and a user going back to a
-// folder this run wrote, must not leave a kept copy each time; only notes written elsewhere are.
+// folder this run wrote, must not leave a kept copy each time.
 void TestRestore::a_copy_this_run_wrote_is_not_kept_again() {
     AppDataDir data;
     write_local_notes(data);
@@ -337,60 +337,13 @@ void TestRestore::a_copy_this_run_wrote_is_not_kept_again() {
     QCOMPARE(kept_beside(data.sync_dir()), QStringList());
     QCOMPARE(read_bytes(other_copy), read_bytes(data.sync_file()));
 
-    // While this run writes elsewhere, another computer writes the other folder.
+    // While this run writes elsewhere, another computer writes the other folder: its notes are
+    // merged in, and nothing is kept beside it.
     QVERIFY(write_bytes(other_copy, SYNC_RECORDS));
     set_sync_folder(data, other.path());
     app._do_save();
-    const QStringList kept = named(other.path(), SYNC_FILE_NAME, QStringLiteral("before"));
-    QCOMPARE(kept.size(), 1);
-    QCOMPARE(read_bytes(QDir(other.path()).filePath(kept.first())), SYNC_RECORDS);
-    QCOMPARE(ids_in(read_json(other_copy)), QStringList{"mine"});
-}
-
-void TestRestore::only_a_copy_with_other_notes_is_kept_data() {
-    QTest::addColumn<QString>("change");
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("the same notes, laid out by another program") << "compact" << false;
-    QTest::newRow("without a note made since") << "one less" << false;
-    QTest::newRow("an empty array") << "empty" << false;
-    QTest::newRow("a note edited elsewhere") << "edited" << true;
-    QTest::newRow("a note made elsewhere") << "one more" << true;
-}
-
-// The copy is compared by what it holds, not by its bytes: a copy whose every record is one of
-// this run's notes as they are has nothing that writing over it could lose.
-void TestRestore::only_a_copy_with_other_notes_is_kept() {
-    QFETCH(QString, change);
-    QFETCH(bool, kept);
-    AppDataDir data;
-    QVERIFY(write_json(data.notes_file(), Json::array({sync_record("m1"), sync_record("m2")})));
-    {
-        WispenApp earlier_run;
-        earlier_run._do_save();
-    }
-    Json copy = read_json(data.notes_file());
-    QCOMPARE(copy.size(), 2u);
-    if (change == "one less")
-        copy.erase(1);
-    else if (change == "empty")
-        copy = Json::array();
-    else if (change == "edited")
-        copy[0]["title"] = "Einkaufsliste, geändert";
-    else if (change == "one more")
-        copy.push_back(sync_record("elsewhere"));
-    QVERIFY(write_bytes(data.sync_file(), QByteArray::fromStdString(copy.dump())));
-    set_sync_folder(data, data.sync_dir());
-
-    StdoutCapture capture;
-    WispenApp app;
-    app._do_save();
-    capture.lines();
-
-    const QStringList before = named(data.sync_dir(), SYNC_FILE_NAME, QStringLiteral("before"));
-    QCOMPARE(before.size(), kept ? 1 : 0);
-    if (kept)
-        QCOMPARE(read_json(QDir(data.sync_dir()).filePath(before.first())), copy);
-    QCOMPARE(read_bytes(data.sync_file()), read_bytes(data.notes_file()));
+    QCOMPARE(named(other.path(), SYNC_FILE_NAME, QStringLiteral("before")), QStringList());
+    QCOMPARE(ids_in(read_json(other_copy)), (QStringList{"mine", "a", "b"}));
 }
 
 void TestRestore::a_copy_that_cannot_be_kept_is_never_written_over_data() {
@@ -398,8 +351,6 @@ void TestRestore::a_copy_that_cannot_be_kept_is_never_written_over_data() {
     QTest::addColumn<QByteArray>("sync_copy");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("notes, another computer's notes, no copy can be made")
-        << true << SYNC_RECORDS << QStringLiteral("copy") << QStringLiteral("no copy of it could be kept");
     QTest::newRow("no notes, bad element midway, no copy can be made")
         << false << QByteArray::fromStdString(Json::array({sync_record("a"), 5}).dump(2))
         << QStringLiteral("copy") << QStringLiteral("no copy of it could be kept");
