@@ -4,8 +4,8 @@
 #      the text is in notes.json.unsaved-<time> beside it and the program ends with status 0
 #   a2 the same with the data folder, the runtime folder and the temporary folder all unusable:
 #      the notes could be kept nowhere, and the status says so (not 0)
-#   b  the folder of row a is put right and the program started again: it starts from row a's
-#      file, says so, and its first save makes it notes.json
+#   b  the folder of row a is put right and the program started again: it merges row a's file
+#      into its notes, saves them to notes.json at once, says so, and removes the file
 #   c  text typed, the X server ended half a second later: the text is in notes.json
 source "$(dirname "$0")/lib.sh"
 
@@ -94,7 +94,8 @@ row_b() {
   WISPEN_PID=$!
   WISPEN_PIDS+=("$WISPEN_PID")
   e2e_main_window 30 >/dev/null || fail "b: the main window did not map"
-  grep -qF "[Storage] Started from $ROW_A_KEPT" "$E2E_TMP/row_b.log" || fail "b: no line names the file it started from"
+  e2e_wait_until 5 grep -qF "now holds the notes of $ROW_A_KEPT" "$E2E_TMP/row_b.log" \
+    || fail "b: no line names the file it merged"
   e2e_wait_until 15 grep -q '"content": "Zahnarzt 15:30"' "$DATA/notes.json" 2>/dev/null \
     || fail "b: the first save did not write the kept text to notes.json"
   e2e_wait_until 5 test ! -e "$ROW_A_KEPT" || fail "b: $ROW_A_KEPT is still there after the first save"

@@ -3,8 +3,8 @@
 # and a fresh cloud folder that already holds a wispen.json: another computer's notes, a copy
 # that cannot be read, or one with an element in the middle that is not a note. The sync folder
 # is set either before the start or by editing settings.json while the program runs. After the
-# program has saved and been ended by SIGTERM, every note of that copy is still somewhere: in
-# this computer's notes, or in the copy's own file kept beside wispen.json.
+# program has saved and been ended by SIGTERM, every note of that copy is still somewhere: merged
+# into this computer's notes, or in the copy's own file kept beside wispen.json.
 source "$(dirname "$0")/lib.sh"
 
 OTHER='[
@@ -25,10 +25,10 @@ C=cccccccc-cccc-4ccc-8ccc-cccccccccccc
 # when | local notes | sync copy | ids in notes.json and wispen.json | kept beside wispen.json
 ROWS=(
   "edit|none|OTHER|$A,$B|"
-  "edit|mine|OTHER|$C|before"
+  "edit|mine|OTHER|$C,$A,$B|"
   "edit|mine|UNREADABLE|$C|unreadable"
   "edit|none|MIDDLE|$A,$B|unreadable"
-  "start|mine|OTHER|$C|before"
+  "start|mine|OTHER|$C,$A,$B|"
   "start|none|UNREADABLE||unreadable"
   "start|none|MIDDLE|$A,$B|unreadable"
 )
@@ -45,7 +45,7 @@ def ids_in(path):
         return [r.get("id") for r in json.load(f) if isinstance(r, dict)]
 assert ids_in(notes_file) == want, ("notes.json", ids_in(notes_file))
 assert ids_in(os.path.join(sync, "wispen.json")) == want, ("wispen.json", ids_in(os.path.join(sync, "wispen.json")))
-beside = sorted(n for n in os.listdir(sync) if n != "wispen.json")
+beside = sorted(n for n in os.listdir(sync) if n not in ("wispen.json", "wispen-sync"))
 if not kept:
     assert beside == [], beside
 else:
