@@ -34,6 +34,39 @@ private slots:
         QVERIFY(read_notes_file(bench).contains(QStringLiteral("edit %1").arg(round).toUtf8()));
     }
 
+    void save_after_an_edit_with_a_shared_folder_data() { counts(); }
+    // The same save with a sync folder that another computer shares: its file, holding every
+    // note, is read and merged, then this computer's file and wispen.json are written. Its
+    // baseline is save_after_an_edit of the same run.
+    void save_after_an_edit_with_a_shared_folder() {
+        QFETCH(int, notes);
+        BenchApp bench(notes);
+        QVERIFY(bench.isValid());
+        const QString folder = bench._root.filePath(QStringLiteral("cloud"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/wispen-sync")));
+        Json others = Json::array();
+        for (const NoteWindow* each : bench.app->notes)
+            others.push_back(each->to_dict());
+        QFile other(folder + QStringLiteral("/wispen-sync/laptop-00000000.json"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(QByteArray::fromStdString(
+            Json{{"computer", "laptop-00000000"}, {"name", "laptop"}, {"notes", others}}.dump(2)));
+        other.close();
+        Json settings = bench.app->storage.get_settings();
+        settings["sync_path"] = folder.toStdString();
+        bench.app->storage.save_settings(settings);
+        NoteWindow* note = bench.app->notes.at(notes / 2);
+        bench.app->_do_save();
+        int round = 0;
+        QBENCHMARK {
+            const QSignalBlocker quiet(note->_title);
+            note->_title->setText(QStringLiteral("edit %1").arg(++round));
+            bench.app->_do_save();
+        }
+        QVERIFY(read_notes_file(bench).contains(QStringLiteral("edit %1").arg(round).toUtf8()));
+        QCOMPARE(bench.app->notes.size(), notes);
+    }
+
     void save_unchanged_data() { counts(); }
     // The save the autosave timer runs when nothing changed: the notes file is compared and
     // left alone; only the settings stamp is written.

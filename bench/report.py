@@ -224,6 +224,15 @@ def main():
             f"<= {limit:g} ms", check(None if value is None else value <= limit)
             + (f" ({fmt(value / (floor + stamp), 2)} x the two writes)" if value and floor and stamp else ""),
             qtest.format(exe="bench_saving", fn="save_after_an_edit", n=notes))
+    # The merge with another computer's file runs at saves only: at 1000 notes a save with a
+    # shared sync folder against the same save without one, measured in the same run.
+    shared = median("save_after_an_edit_with_a_shared_folder_1000")
+    alone = median("save_after_an_edit_1000")
+    ratio = shared / alone if shared and alone else None
+    row("Saving: one save after an edit, 1000 notes, with another computer's file in the sync folder",
+        fmt(shared, 2), "ms", f"without a sync folder {fmt(alone, 2)} ms", "<= 2 x baseline",
+        f"{check(None if ratio is None else ratio <= 2.0)} ({fmt(ratio, 2)} x)",
+        qtest.format(exe="bench_saving", fn="save_after_an_edit_with_a_shared_folder", n=1000))
     for notes, limit in ((100, None), (1000, 3.0)):
         value = median(f"save_unchanged_{notes}")
         row(f"Saving: autosave with nothing changed, {notes} notes", fmt(value, 2), "ms",
