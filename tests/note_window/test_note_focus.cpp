@@ -72,6 +72,27 @@ QString row_texts(const NoteWindow& note) {
     return QString::fromStdString(texts.dump());
 }
 
+// A note built from `record`, shown and active, for typing into.
+struct TypingNote {
+    explicit TypingNote(const QString& record)
+        : data(Json::parse(record.toStdString())), counted(host, &data), note(*counted.note) {}
+
+    // Puts the keyboard into "title", "row N", or leaves it where the window put it ("nothing").
+    bool focus_in(const QString& editor_name) {
+        if (editor_name == "nothing")
+            return true;
+        QWidget* editor = editor_name == "title" ? static_cast<QWidget*>(note._title)
+                                                 : row_at(note, editor_name.mid(4).toInt())->_edit;
+        editor->setFocus(Qt::MouseFocusReason);
+        return QTest::qWaitFor([editor] { return QApplication::focusWidget() == editor; });
+    }
+
+    FakeNoteHost host;
+    Json data;
+    CountedNote counted;
+    NoteWindow& note;
+};
+
 // Longer than any delayed focus step of a new row; keys typed after it arrive after that step.
 constexpr int PAST_THE_FOCUS_STEP_MS = 200;
 } // namespace
@@ -286,18 +307,11 @@ void TestNoteFocus::click_in_the_checklist_space_types_into_its_last_row() {
     QFETCH(QString, typing_in);
     QFETCH(QString, clicked);
     QFETCH(QString, rows);
-    FakeNoteHost host;
-    const Json data = Json::parse(record.toStdString());
-    CountedNote counted(host, &data);
-    NoteWindow& note = *counted.note;
+    TypingNote typing(record);
+    NoteWindow& note = typing.note;
     QVERIFY(show_active(note));
     const QString title = note._title->text();
-    if (typing_in != "nothing") {
-        QWidget* editor = typing_in == "title" ? static_cast<QWidget*>(note._title)
-                                               : row_at(note, typing_in.mid(4).toInt())->_edit;
-        editor->setFocus(Qt::MouseFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), editor);
-    }
+    QVERIFY(typing.focus_in(typing_in));
 
     const QRect space = note._cl_container->geometry();
     const QPoint at =
@@ -340,14 +354,11 @@ void TestNoteFocus::keys_after_asking_for_a_row_land_in_it() {
     QFETCH(QString, asked_by);
     QFETCH(bool, pause_after_two_keys);
     QFETCH(QString, rows);
-    FakeNoteHost host;
-    const Json data = Json::parse(record.toStdString());
-    CountedNote counted(host, &data);
-    NoteWindow& note = *counted.note;
+    TypingNote typing(record);
+    NoteWindow& note = typing.note;
     QVERIFY(show_active(note));
     const QString title = note._title->text();
-    note._title->setFocus(Qt::MouseFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), note._title);
+    QVERIFY(typing.focus_in(QStringLiteral("title")));
 
     if (asked_by == "add button") {
         click_widget(note, note._add_btn);
