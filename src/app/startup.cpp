@@ -2,6 +2,7 @@
 
 #include "app/data_folder_lock.h"
 #include "app/setting_checks.h"
+#include "dialogs/bring_forward.h"
 #include "platform/platform.h"
 #include "single_instance/single_instance.h"
 #include "storage/diagnostic.h"
@@ -87,9 +88,7 @@ std::function<void()> raise_callback_for(QWidget* window) {
     // The entry point releases the lock, which stops the listener for good, before the window
     // goes; and a queued call whose window is gone by the time it runs is dropped by Qt.
     return [widget = window] {
-        QMetaObject::invokeMethod(widget, &QWidget::show, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(widget, &QWidget::raise, Qt::QueuedConnection);
         QMetaObject::invokeMethod(
-            widget, [widget] { widget->activateWindow(); }, Qt::QueuedConnection);
+            widget, [widget] { bring_forward(widget); }, Qt::QueuedConnection);
     };
 }

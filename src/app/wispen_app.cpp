@@ -4,6 +4,7 @@
 #include "app/display_platform.h"
 #include "app/kept_file_notice.h"
 #include "app/note_record_values.h"
+#include "dialogs/bring_forward.h"
 #include "dialogs/modal.h"
 #include "dialogs/new_note_dialog.h"
 #include "dialogs/theme.h"
@@ -160,9 +161,7 @@ void WispenApp::_tray_activated(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void WispenApp::_show_main() {
-    main_win->show();
-    main_win->raise();
-    main_win->activateWindow();
+    bring_forward(main_win.get());
 }
 
 void WispenApp::_show_tray_message(const QString& title, const QString& text, int duration_ms) {

@@ -3,6 +3,7 @@
 #include "main_window/main_window_host.h"
 #include "main_window/note_list_layout.h"
 #include "main_window/note_rows.h"
+#include "dialogs/bring_forward.h"
 #include "dialogs/theme.h"
 #include "note_window/note_window.h"
 
@@ -250,9 +251,7 @@ void MainWindow::refresh_note_row(const QList<NoteWindow*>& notes, const NoteWin
 
 void MainWindow::_focus_note(NoteWindow* note) {
     const bool moved = note->_move_within_reach();
-    note->show();
-    note->raise();
-    note->activateWindow();
+    bring_forward(note);
     // A note brought back from a screen that is gone keeps its new place, as after a drag.
     if (moved)
         note->_changed();

@@ -72,6 +72,11 @@ void CheckItem::focus() {
     _edit->setFocus();
 }
 
+void CheckItem::focus_at_end() {
+    _edit->setFocus(Qt::MouseFocusReason);
+    _edit->end(false);
+}
+
 Json CheckItem::get_data() const {
     return row_data(_edit->text(), _check->isChecked());
 }

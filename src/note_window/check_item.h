@@ -20,6 +20,8 @@ public:
               std::function<void(CheckItem*)> on_remove = {}, QWidget* parent = nullptr);
 
     void focus();
+    // Focuses the row's text with the caret after its last character, as a click there would.
+    void focus_at_end();
     Json get_data() const;
     // The record of a row holding `text`, ticked or not.
     static Json row_data(const QString& text, bool checked);

@@ -64,12 +64,44 @@ void NoteWindow::_apply_mode(bool save) {
 CheckItem* NoteWindow::_add_item(const QString& text, bool checked, bool focus) {
     _build_checklist();
     CheckItem* item = _append_row(text, checked);
-    if (focus) {
-        // The row is shown by the layout only once the event loop turns; focus it after that.
-        QTimer::singleShot(ROW_FOCUS_DELAY_MS, item, &CheckItem::focus);
-    }
+    if (focus)
+        _focus_new_row(item);
     _changed();
     return item;
+}
+
+void NoteWindow::_focus_new_row(CheckItem* item) {
+    // The keys the user types next, often before the event loop turns again, belong to this row,
+    // so it takes the focus now rather than when the layout would show it.
+    if (_cl_container->isVisible())
+        item->show();
+    item->focus();
+    // The toolkit may still hand the focus back to where it was, as a closing menu does; the
+    // row claims it once more when that is over. Only the newest row does: after a second
+    // Return the keys go to the row it made.
+    _row_to_focus = item;
+    QTimer::singleShot(ROW_FOCUS_DELAY_MS, item, [this, item] {
+        if (_row_to_focus == item)
+            item->focus();
+    });
+}
+
+void NoteWindow::_focus_checklist_end(const QPoint& pos) {
+    CheckItem* row = _row_at(pos);
+    if (!row && !_check_items.isEmpty())
+        row = _check_items.last();
+    if (row)
+        row->focus_at_end();
+    else
+        _add_item();
+}
+
+CheckItem* NoteWindow::_row_at(const QPoint& pos) const {
+    for (QWidget* hit = childAt(pos); hit && hit != this; hit = hit->parentWidget()) {
+        if (auto* row = qobject_cast<CheckItem*>(hit))
+            return row;
+    }
+    return nullptr;
 }
 
 CheckItem* NoteWindow::_append_row(const QString& text, bool checked) {

@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "dialogs/bring_forward.h"
 #include "dialogs/modal.h"
 #include "dialogs/reminder_dialog.h"
 #include "platform/platform.h"
@@ -70,6 +71,7 @@ void NoteWindow::fire_reminder() {
     // Shaking a note nobody can see tells nobody anything. The change reported below saves the
     // new place, as a drag would.
     _move_within_reach();
+    restore_from_minimized(this);
     show();
 
     const std::string failure = platform::bring_to_foreground(static_cast<std::uintptr_t>(winId()));

@@ -443,8 +443,15 @@ void NoteWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void NoteWindow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && event->position().y() < HEADER_H)
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (event->position().y() < HEADER_H)
         _drag_pos = event->globalPosition().toPoint();
+    // Only presses that no control took reach the window. Below a checklist's rows nothing
+    // would take the keyboard, and the window's first field, the title, would get the words
+    // meant for the list.
+    else if (!_shows_text() && _body->geometry().contains(event->position().toPoint()))
+        _focus_checklist_end(event->position().toPoint());
 }
 
 void NoteWindow::mouseMoveEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -136,6 +137,13 @@ private:
     CheckItem* _append_row(const QString& text, bool checked);
     void _shake_step(const QPoint& origin, int step);
     bool _shows_text() const;
+    // Gives a row just added the keyboard focus, now and again a moment later.
+    void _focus_new_row(CheckItem* item);
+    // A press at `pos` (window coordinates) on the checklist's body outside a row's own
+    // controls: the caret goes to the end of the row pressed beside, or of the last row, or
+    // into a first row added for it.
+    void _focus_checklist_end(const QPoint& pos);
+    CheckItem* _row_at(const QPoint& pos) const;
 
     std::optional<QPoint> _drag_pos;
     // Held while a shake moves the note to and fro.
@@ -155,4 +163,6 @@ private:
     std::optional<QString> _text_as_read;
     // The record's checklist rows, text and tick, while the checklist has not been shown.
     QList<std::pair<QString, bool>> _unbuilt_rows;
+    // The row last added with the focus; its delayed focus step is the only one still wanted.
+    QPointer<CheckItem> _row_to_focus;
 };

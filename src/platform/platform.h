@@ -34,8 +34,9 @@ std::string start_at_login_failure_label();
 // Gives the process an explicit application identity for the task bar; failures are ignored.
 void set_app_user_model_id(const std::string& id);
 
-// Shows and brings a native top-level window to the front. Returns a description of the
-// failure (including that the calls do not exist on this system), or an empty string.
+// Shows and brings a native top-level window to the front, restored when it was minimized.
+// Returns a description of the failure (including that the calls do not exist on this
+// system), or an empty string.
 std::string bring_to_foreground(std::uintptr_t native_window);
 
 // How the desktop's system tray passes on a click on the program's icon.

@@ -149,8 +149,9 @@ std::string bring_to_foreground(std::uintptr_t native_window) {
     const auto set_foreground = find_function<WindowCall>(user, "SetForegroundWindow");
     const auto bring_to_top = find_function<WindowCall>(user, "BringWindowToTop");
     const auto is_window = find_function<WindowCall>(user, "IsWindow");
+    const auto is_iconic = find_function<WindowCall>(user, "IsIconic");
     std::string error;
-    if (!show_window || !set_foreground || !bring_to_top || !is_window) {
+    if (!show_window || !set_foreground || !bring_to_top || !is_window || !is_iconic) {
         error = "foreground window calls are not available on this system";
     } else {
         const HWND window = reinterpret_cast<HWND>(native_window);
@@ -159,7 +160,9 @@ std::string bring_to_foreground(std::uintptr_t native_window) {
         } else {
             // The system may decline to hand over the foreground; that is its call to make and
             // no error, so the results are not looked at.
-            show_window(window, SW_SHOW);
+            // SW_SHOW leaves a window that the task bar minimized as a button there; SW_RESTORE
+            // brings it back at the size and place it had.
+            show_window(window, is_iconic(window) ? SW_RESTORE : SW_SHOW);
             set_foreground(window);
             bring_to_top(window);
         }

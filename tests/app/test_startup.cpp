@@ -2,6 +2,7 @@
 #include "app_test_support.h"
 #include "storage/storage.h"
 #include "support/raise_probe.h"
+#include "support/window_states.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -122,17 +123,19 @@ void TestStartup::instance_port_read_leaves_an_unreadable_file_alone() {
 }
 
 void TestStartup::raise_callback_queues_its_work_onto_the_window_thread_data() {
-    QTest::addColumn<bool>("hidden");
-    QTest::newRow("hidden window") << true;
-    QTest::newRow("window behind another") << false;
+    QTest::addColumn<QString>("state"); // how the user left the window
+    QTest::newRow("hidden window") << "closed";
+    QTest::newRow("window behind another") << "behind";
+    QTest::newRow("minimized window") << "minimized";
+    QTest::newRow("window minimized, then hidden") << "closed minimized";
 }
 
 void TestStartup::raise_callback_queues_its_work_onto_the_window_thread() {
-    QFETCH(bool, hidden);
+    QFETCH(QString, state);
     QWidget window;
-    window.show();
-    if (hidden)
-        window.hide();
+    window.setGeometry(60, 70, 240, 180);
+    QVERIFY(leave_window(&window, state));
+    const QRect place = window.geometry();
     RaiseProbe probe(&window);
     // Another window has the focus: showing alone would not take it from there.
     BusyWindow elsewhere;
@@ -141,11 +144,14 @@ void TestStartup::raise_callback_queues_its_work_onto_the_window_thread() {
     std::thread listener(raise);
     listener.join();
     // Nothing happened on the listener's thread; the window thread does it when it gets to it.
-    QCOMPARE(window.isVisible(), !hidden);
+    QCOMPARE(window.isVisible(), state == "behind" || state == "minimized");
+    QCOMPARE(window.isMinimized(), state.contains("minimized"));
     QCOMPARE(probe.raises, 0);
     QTRY_COMPARE(QApplication::activeWindow(), &window);
     QVERIFY(window.isVisible());
+    QTRY_VERIFY(!(window.windowHandle()->windowState() & Qt::WindowMinimized));
     QCOMPARE(probe.raises, 1);
+    QCOMPARE(window.geometry(), place);
 }
 
 QTEST_MAIN(TestStartup)

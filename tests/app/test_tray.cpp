@@ -6,6 +6,7 @@
 #include "note_window/note_window.h"
 #include "support/raise_probe.h"
 #include "support/typing.h"
+#include "support/window_states.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -38,12 +39,14 @@ private slots:
     void menu_style();
     void activation_data();
     void activation();
-    void open_wispen_brings_back_a_closed_main_window();
+    void open_wispen_brings_back_the_main_window_data();
+    void open_wispen_brings_back_the_main_window();
     void show_and_hide_all_entries();
     void settings_entry_opens_the_settings_dialog();
     void new_wisp_entry_opens_the_new_note_dialog();
     void quit_saves_hides_the_icon_and_ends();
     void ctrl_n_is_an_application_shortcut_of_the_main_window();
+    void ctrl_n_reaches_the_new_note_operation_data();
     void ctrl_n_reaches_the_new_note_operation();
     void quit_that_cannot_save_the_notes_asks_first_data();
     void quit_that_cannot_save_the_notes_asks_first();
@@ -94,54 +97,76 @@ void TestTray::menu_style() {
 void TestTray::activation_data() {
     QTest::addColumn<int>("tray");
     QTest::addColumn<int>("reason");
-    QTest::addColumn<bool>("closed"); // else the main window is open behind another window
+    QTest::addColumn<QString>("main"); // how the user left the main window
     QTest::addColumn<bool>("shows_main");
     const int classic = int(platform::TrayKind::classic);
     const int dbus = int(platform::TrayKind::dbus);
-    QTest::newRow("double click, closed") << classic << int(QSystemTrayIcon::DoubleClick) << true << true;
-    QTest::newRow("double click, behind") << classic << int(QSystemTrayIcon::DoubleClick) << false << true;
-    QTest::newRow("single click") << classic << int(QSystemTrayIcon::Trigger) << true << false;
-    QTest::newRow("context click") << classic << int(QSystemTrayIcon::Context) << true << false;
-    QTest::newRow("middle click") << classic << int(QSystemTrayIcon::MiddleClick) << true << false;
+    const int double_click = int(QSystemTrayIcon::DoubleClick);
+    const int trigger = int(QSystemTrayIcon::Trigger);
+    QTest::newRow("double click, closed") << classic << double_click << "closed" << true;
+    QTest::newRow("double click, behind") << classic << double_click << "behind" << true;
+    QTest::newRow("double click, minimized") << classic << double_click << "minimized" << true;
+    QTest::newRow("single click") << classic << trigger << "closed" << false;
+    QTest::newRow("single click, minimized") << classic << trigger << "minimized" << false;
+    QTest::newRow("context click") << classic << int(QSystemTrayIcon::Context) << "closed" << false;
+    QTest::newRow("middle click") << classic << int(QSystemTrayIcon::MiddleClick) << "closed" << false;
     // A tray on the session bus sends its primary click as the icon's activation.
-    QTest::newRow("bus tray, activation, closed") << dbus << int(QSystemTrayIcon::Trigger) << true << true;
-    QTest::newRow("bus tray, activation, behind") << dbus << int(QSystemTrayIcon::Trigger) << false << true;
-    QTest::newRow("bus tray, context click") << dbus << int(QSystemTrayIcon::Context) << true << false;
+    QTest::newRow("bus tray, activation, closed") << dbus << trigger << "closed" << true;
+    QTest::newRow("bus tray, activation, behind") << dbus << trigger << "behind" << true;
+    QTest::newRow("bus tray, activation, minimized") << dbus << trigger << "minimized" << true;
+    QTest::newRow("bus tray, context click") << dbus << int(QSystemTrayIcon::Context) << "closed" << false;
     QTest::newRow("bus tray, secondary activation")
-        << dbus << int(QSystemTrayIcon::MiddleClick) << true << false;
+        << dbus << int(QSystemTrayIcon::MiddleClick) << "closed" << false;
 }
 
 void TestTray::activation() {
     QFETCH(int, tray);
     QFETCH(int, reason);
-    QFETCH(bool, closed);
+    QFETCH(QString, main);
     QFETCH(bool, shows_main);
     AppDataDir data;
     WispenApp app;
     app.tray_message = {};
     app.tray_kind = static_cast<platform::TrayKind>(tray);
-    if (closed)
-        app.main_win->close();
-    QCOMPARE(app.main_win->isVisible(), !closed);
+    QVERIFY(leave_window(app.main_win.get(), main));
+    const QRect place = app.main_win->geometry();
     RaiseProbe probe(app.main_win.get());
     BusyWindow elsewhere;
     QVERIFY(elsewhere.take_focus());
 
     emit app.tray->activated(static_cast<QSystemTrayIcon::ActivationReason>(reason));
 
-    QCOMPARE(app.main_win->isVisible(), shows_main || !closed);
+    QCOMPARE(app.main_win->isVisible(), shows_main || main != "closed");
+    QTRY_COMPARE(app.main_win->isMinimized(), !shows_main && main == "minimized");
     QCOMPARE(probe.raises, shows_main ? 1 : 0);
     QWidget* const active = shows_main ? static_cast<QWidget*>(app.main_win.get()) : &elsewhere;
     QTRY_COMPARE(QApplication::activeWindow(), active);
+    QCOMPARE(app.main_win->geometry(), place);
 }
 
-void TestTray::open_wispen_brings_back_a_closed_main_window() {
+void TestTray::open_wispen_brings_back_the_main_window_data() {
+    QTest::addColumn<QString>("main");
+    QTest::newRow("closed") << "closed";
+    QTest::newRow("minimized") << "minimized";
+    QTest::newRow("minimized maximized") << "minimized maximized";
+    QTest::newRow("closed minimized") << "closed minimized";
+}
+
+void TestTray::open_wispen_brings_back_the_main_window() {
+    QFETCH(QString, main);
     AppDataDir data;
     WispenApp app;
     app.tray_message = {};
-    app.main_win->close();
+    app.main_win->move(70, 60);
+    QVERIFY(leave_window(app.main_win.get(), main));
+    const QRect place = app.main_win->geometry();
+
     action_named(app, QStringLiteral("Open Wispen"))->trigger();
+
     QVERIFY(app.main_win->isVisible());
+    QTRY_VERIFY(!(app.main_win->windowHandle()->windowState() & Qt::WindowMinimized));
+    QCOMPARE(app.main_win->isMaximized(), main.contains("maximized"));
+    QCOMPARE(app.main_win->geometry(), place);
 }
 
 void TestTray::show_and_hide_all_entries() {
@@ -221,11 +246,24 @@ void TestTray::ctrl_n_is_an_application_shortcut_of_the_main_window() {
     QCOMPARE(shortcuts.first()->context(), Qt::ApplicationShortcut);
 }
 
+void TestTray::ctrl_n_reaches_the_new_note_operation_data() {
+    QTest::addColumn<QString>("main"); // how the user left the main window
+    QTest::newRow("shown") << "behind";
+    // The shortcut's owner is still shown, as a button on the task bar; the keys go to a note.
+    QTest::newRow("minimized") << "minimized";
+}
+
 void TestTray::ctrl_n_reaches_the_new_note_operation() {
+    QFETCH(QString, main);
     AppDataDir data;
     WispenApp app;
-    app._show_main();
-    QVERIFY(QTest::qWaitForWindowExposed(app.main_win.get()));
+    QVERIFY(leave_window(app.main_win.get(), main));
+    QWidget* typed_in = app.main_win.get();
+    if (main == "minimized") {
+        typed_in = app._create_note(QStringLiteral("#3d2e6e"), Json(0.92));
+        typed_in->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(typed_in));
+    }
 
     bool asked = false;
     answer_dialogs(QDialog::Accepted, [&asked](QDialog& dialog) {
@@ -233,12 +271,13 @@ void TestTray::ctrl_n_reaches_the_new_note_operation() {
         choose_teal_and_lowest_opacity(dialog);
         asked = true;
     });
-    QTest::keyClick(app.main_win.get(), Qt::Key_N, Qt::ControlModifier);
+    const qsizetype before = app.notes.size();
+    QTest::keyClick(typed_in, Qt::Key_N, Qt::ControlModifier);
 
     QVERIFY(asked);
-    QCOMPARE(app.notes.size(), 1);
-    QCOMPARE(app.notes.first()->bg_color.name(), QString::fromLatin1(CHOSEN_NEW_NOTE_COLOUR));
-    QCOMPARE(app.notes.first()->opacity(), CHOSEN_NEW_NOTE_OPACITY);
+    QCOMPARE(app.notes.size(), before + 1);
+    QCOMPARE(app.notes.last()->bg_color.name(), QString::fromLatin1(CHOSEN_NEW_NOTE_COLOUR));
+    QCOMPARE(app.notes.last()->opacity(), CHOSEN_NEW_NOTE_OPACITY);
 }
 
 void TestTray::quit_that_cannot_save_the_notes_asks_first_data() {

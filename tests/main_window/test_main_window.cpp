@@ -6,6 +6,7 @@
 #include "main_window/note_list_rows.h"
 #include "note_window/note_window.h"
 #include "support/raise_probe.h"
+#include "support/window_states.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -487,16 +488,22 @@ void TestMainWindow::tab_goes_through_rebuilt_rows_in_list_order() {
 
 void TestMainWindow::focus_button_shows_a_hidden_note_data() {
     QTest::addColumn<bool>("visible");
-    QTest::newRow("hidden note") << false;
-    QTest::newRow("note behind the main window") << true;
+    QTest::addColumn<bool>("minimized"); // by the task bar
+    QTest::newRow("hidden note") << false << false;
+    QTest::newRow("note behind the main window") << true << false;
+    QTest::newRow("note minimized") << true << true;
 }
 
 void TestMainWindow::focus_button_shows_a_hidden_note() {
     QFETCH(bool, visible);
+    QFETCH(bool, minimized);
     AppDataDir data;
     WispenApp app;
     NoteWindow* note = add_note(app, note_record(QStringLiteral("tucked away"), visible));
     QCOMPARE(note->isVisible(), visible);
+    if (minimized)
+        QVERIFY(leave_window(note, QStringLiteral("minimized")));
+    const QRect place = note->geometry();
     RaiseProbe probe(note);
     // The user clicks in the main window, which has the focus; showing alone would leave it there.
     app.main_win->activateWindow();
@@ -507,6 +514,8 @@ void TestMainWindow::focus_button_shows_a_hidden_note() {
     QVERIFY(note->isVisible());
     QCOMPARE(probe.raises, 1);
     QTRY_COMPARE(QApplication::activeWindow(), note);
+    QTRY_VERIFY(!(note->windowHandle()->windowState() & Qt::WindowMinimized));
+    QCOMPARE(note->geometry(), place);
     const QList<QWidget*> rows = rows_of(*app.main_win);
     QCOMPARE(rows.size(), 1);
     QVERIFY(rows.first()->findChild<QLabel*>("note_lbl"));

@@ -361,8 +361,9 @@ void TestNoteContent::focus_step_of_a_removed_row_does_nothing() {
     NoteWindow* note = counted.note.get();
     QVERIFY(show_active(note));
     CheckItem* kept = note->_add_item(QStringLiteral("kept"), false, false);
-    kept->focus();
     QPointer<CheckItem> row = note->_add_item();
+    // The user goes back to the other row before the new one's delayed focus step.
+    kept->focus();
 
     note->_remove_item(row);
     QTest::qWait(80); // past the 40 ms focus step

@@ -1,6 +1,7 @@
 // The keyboard focus in a note stays with what the user types in: clicks on the header's
-// buttons, on a row's remove button or tick box leave it where it was, and Tab from the title
-// goes straight to the content.
+// buttons, on a row's remove button or tick box leave it where it was, Tab from the title goes
+// straight to the content, a click into a checklist's empty space types into the checklist, and
+// a new row takes every key typed after asking for it.
 #include "dialogs/modal.h"
 #include "fake_note_host.h"
 #include "note_window/check_item.h"
@@ -21,6 +22,7 @@ const char* const THREE_ROWS = R"({"mode": "checklist", "checklist": [
     {"text": "milk", "checked": false}, {"text": "bread", "checked": true},
     {"text": "eggs", "checked": false}]})";
 const char* const TEXT_NOTE = R"({"mode": "text", "title": "Plan", "content": "first line"})";
+const char* const EMPTY_CHECKLIST = R"({"mode": "checklist", "title": "Plan", "checklist": []})";
 
 CheckItem* row_at(NoteWindow& note, int index) {
     return qobject_cast<CheckItem*>(note._cl_vbox->itemAt(index)->widget());
@@ -51,6 +53,48 @@ void type_into_window(NoteWindow& note, const char* ascii, const QString& beyond
     press_keys(note, ascii);
     type_text(QApplication::focusWidget(), beyond_ascii);
 }
+
+// A press and a release of the left button at `at`, in the window's coordinates, handed to the
+// window as the window system hands them: the window finds the widget under the pointer.
+void click_window_at(NoteWindow& note, QPoint at) {
+    QTest::mouseClick(note.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void click_widget(NoteWindow& note, QWidget* widget) {
+    click_window_at(note, widget->mapTo(&note, widget->rect().center()));
+}
+
+// The rows' texts in order, as a JSON array.
+QString row_texts(const NoteWindow& note) {
+    Json texts = Json::array();
+    for (const Json& row : note._get_checklist())
+        texts.push_back(row["text"]);
+    return QString::fromStdString(texts.dump());
+}
+
+// A note built from `record`, shown and active, for typing into.
+struct TypingNote {
+    explicit TypingNote(const QString& record)
+        : data(Json::parse(record.toStdString())), counted(host, &data), note(*counted.note) {}
+
+    // Puts the keyboard into "title", "row N", or leaves it where the window put it ("nothing").
+    bool focus_in(const QString& editor_name) {
+        if (editor_name == "nothing")
+            return true;
+        QWidget* editor = editor_name == "title" ? static_cast<QWidget*>(note._title)
+                                                 : row_at(note, editor_name.mid(4).toInt())->_edit;
+        editor->setFocus(Qt::MouseFocusReason);
+        return QTest::qWaitFor([editor] { return QApplication::focusWidget() == editor; });
+    }
+
+    FakeNoteHost host;
+    Json data;
+    CountedNote counted;
+    NoteWindow& note;
+};
+
+// Longer than any delayed focus step of a new row; keys typed after it arrive after that step.
+constexpr int PAST_THE_FOCUS_STEP_MS = 200;
 } // namespace
 
 class TestNoteFocus : public QObject {
@@ -65,6 +109,10 @@ private slots:
     void tab_from_the_title_goes_to_the_content();
     void tab_walks_the_rows_before_the_add_button_data();
     void tab_walks_the_rows_before_the_add_button();
+    void click_in_the_checklist_space_types_into_its_last_row_data();
+    void click_in_the_checklist_space_types_into_its_last_row();
+    void keys_after_asking_for_a_row_land_in_it_data();
+    void keys_after_asking_for_a_row_land_in_it();
 };
 
 void TestNoteFocus::cleanup() {
@@ -228,6 +276,108 @@ void TestNoteFocus::tab_walks_the_rows_before_the_add_button() {
         QTest::keyClick(note.windowHandle(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
+}
+
+void TestNoteFocus::click_in_the_checklist_space_types_into_its_last_row_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("typing_in");
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QString>("rows");
+
+    QTest::newRow("three rows, nothing focused, below the rows") << THREE_ROWS << "nothing"
+                                                                 << "below the rows"
+                                                                 << R"(["milk","bread","eggshello world"])";
+    QTest::newRow("three rows, in the title, below the rows") << THREE_ROWS << "title"
+                                                              << "below the rows"
+                                                              << R"(["milk","bread","eggshello world"])";
+    QTest::newRow("three rows, in the first row, below the add button")
+        << THREE_ROWS << "row 0"
+        << "below the add button"
+        << R"(["milk","bread","eggshello world"])";
+    QTest::newRow("no rows, nothing focused") << EMPTY_CHECKLIST << "nothing"
+                                              << "below the rows"
+                                              << R"(["hello world"])";
+    QTest::newRow("no rows, in the title") << EMPTY_CHECKLIST << "title"
+                                           << "below the rows"
+                                           << R"(["hello world"])";
+}
+
+void TestNoteFocus::click_in_the_checklist_space_types_into_its_last_row() {
+    QFETCH(QString, record);
+    QFETCH(QString, typing_in);
+    QFETCH(QString, clicked);
+    QFETCH(QString, rows);
+    TypingNote typing(record);
+    NoteWindow& note = typing.note;
+    QVERIFY(show_active(note));
+    const QString title = note._title->text();
+    QVERIFY(typing.focus_in(typing_in));
+
+    const QRect space = note._cl_container->geometry();
+    const QPoint at =
+        clicked == "below the rows"
+            ? note._body->mapTo(&note, QPoint(space.center().x(), space.bottom() - 4))
+            : note._add_btn->mapTo(&note, QPoint(note._add_btn->width() / 2, note._add_btn->height() + 8));
+    QVERIFY(note.childAt(at) == note._body || note.childAt(at) == note._cl_container);
+    click_window_at(note, at);
+    press_keys(note, "hello world");
+
+    QCOMPARE(row_texts(note), rows);
+    QCOMPARE(note._title->text(), title);
+}
+
+void TestNoteFocus::keys_after_asking_for_a_row_land_in_it_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("asked_by");
+    QTest::addColumn<bool>("pause_after_two_keys");
+    QTest::addColumn<QString>("rows");
+
+    for (const bool pause : {false, true}) {
+        const QByteArray speed = pause ? ", a pause after two keys" : ", at once";
+        QTest::newRow("add button" + speed)
+            << THREE_ROWS << "add button" << pause << R"(["milk","bread","eggs","kiwi"])";
+        QTest::newRow("Return in the first row" + speed)
+            << THREE_ROWS << "Return in row 0" << pause << R"(["milk","bread","eggs","kiwi"])";
+        QTest::newRow("Return in the last row" + speed)
+            << THREE_ROWS << "Return in row 2" << pause << R"(["milk","bread","eggs","kiwi"])";
+        QTest::newRow("Return twice" + speed)
+            << THREE_ROWS << "Return twice in row 0" << pause << R"(["milk","bread","eggs","","kiwi"])";
+        QTest::newRow("switch from the title to an empty checklist" + speed)
+            << TEXT_NOTE << "mode button" << pause << R"(["kiwi"])";
+        QTest::newRow("add button of an empty checklist" + speed)
+            << EMPTY_CHECKLIST << "add button" << pause << R"(["kiwi"])";
+    }
+}
+
+void TestNoteFocus::keys_after_asking_for_a_row_land_in_it() {
+    QFETCH(QString, record);
+    QFETCH(QString, asked_by);
+    QFETCH(bool, pause_after_two_keys);
+    QFETCH(QString, rows);
+    TypingNote typing(record);
+    NoteWindow& note = typing.note;
+    QVERIFY(show_active(note));
+    const QString title = note._title->text();
+    QVERIFY(typing.focus_in(QStringLiteral("title")));
+
+    if (asked_by == "add button") {
+        click_widget(note, note._add_btn);
+    } else if (asked_by == "mode button") {
+        click_widget(note, note._mode_btn);
+    } else {
+        click_widget(note, row_at(note, asked_by.back().digitValue())->_edit);
+        QTest::keyClick(note.windowHandle(), Qt::Key_Return);
+        if (asked_by.startsWith("Return twice"))
+            QTest::keyClick(note.windowHandle(), Qt::Key_Return);
+    }
+    press_keys(note, "ki");
+    if (pause_after_two_keys)
+        QTest::qWait(PAST_THE_FOCUS_STEP_MS);
+    press_keys(note, "wi");
+
+    QCOMPARE(row_texts(note), rows);
+    QCOMPARE(note._title->text(), title);
+    QCOMPARE(QApplication::focusWidget(), row_at(note, note._cl_vbox->count() - 1)->_edit);
 }
 
 QTEST_MAIN(TestNoteFocus)

@@ -9,6 +9,7 @@
 #include "dialogs/modal.h"
 #include "note_window/fake_note_host.h"
 #include "support/stdout_capture.h"
+#include "support/window_states.h"
 
 namespace {
 Json reminder_record(const char* reminder, bool fired) {
@@ -48,6 +49,8 @@ private slots:
     void rejecting_changes_nothing();
     void dialog_starts_from_the_current_reminder();
     void firing_marks_shows_and_reports();
+    void firing_restores_a_minimized_note_data();
+    void firing_restores_a_minimized_note();
     void firing_writes_the_foreground_fallback_line();
     void firing_shakes_three_times();
     void a_shake_moves_sideways_and_returns();
@@ -251,6 +254,28 @@ void TestNoteReminder::firing_marks_shows_and_reports() {
     QTest::qWait(1500); // the later shakes report nothing
     QCOMPARE(counted.changes, 1);
     QCOMPARE(note->to_dict()["reminder_fired"].get<bool>(), true);
+}
+
+void TestNoteReminder::firing_restores_a_minimized_note_data() {
+    QTest::addColumn<QString>("state"); // how the user, or the task bar, left the note
+    QTest::newRow("minimized") << "minimized";
+    QTest::newRow("minimized, then hidden by Hide all") << "closed minimized";
+}
+
+void TestNoteReminder::firing_restores_a_minimized_note() {
+    QFETCH(QString, state);
+    FakeNoteHost host;
+    const Json data = reminder_record("2020-01-02T09:30:00", false);
+    CountedNote counted(host, &data);
+    NoteWindow* note = counted.note.get();
+    QVERIFY(leave_window(note, state));
+    const QRect place = note->geometry();
+
+    note->fire_reminder();
+
+    QVERIFY(note->isVisible());
+    QTRY_VERIFY(!(note->windowHandle()->windowState() & Qt::WindowMinimized));
+    QTRY_COMPARE(note->geometry(), place); // once the shakes are over
 }
 
 void TestNoteReminder::firing_writes_the_foreground_fallback_line() {

@@ -56,6 +56,34 @@ Outcome real_window_comes_forward() {
     return visible ? pass() : fail("the window was not shown");
 }
 
+// A note that the task bar minimized comes back at its own size and place when its reminder
+// fires.
+Outcome minimized_window_comes_back() {
+    const HWND window = CreateWindowExW(0, L"STATIC", L"Wispen test window", WS_OVERLAPPEDWINDOW, 30, 40, 220,
+                                        120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window)
+        return skip("no window can be made here (error " + std::to_string(GetLastError()) + ")");
+    ShowWindow(window, SW_SHOWNORMAL);
+    RECT before = {};
+    GetWindowRect(window, &before);
+    ShowWindow(window, SW_MINIMIZE);
+    const bool minimized = IsIconic(window) != FALSE;
+    const std::string error = platform::bring_to_foreground(reinterpret_cast<std::uintptr_t>(window));
+    const bool still_minimized = IsIconic(window) != FALSE;
+    RECT after = {};
+    GetWindowRect(window, &after);
+    DestroyWindow(window);
+    if (!minimized)
+        return skip("the system did not minimize the window");
+    if (!error.empty())
+        return fail("a live window reported: " + error);
+    if (still_minimized)
+        return fail("the window stayed minimized");
+    const bool same_place = before.left == after.left && before.top == after.top &&
+                            before.right == after.right && before.bottom == after.bottom;
+    return same_place ? pass() : fail("the window came back elsewhere or at another size");
+}
+
 // The notification area tells a single click from a double click, so the icon opens on the
 // double click; no change is ever told.
 Outcome tray_is_classic() {
@@ -222,6 +250,7 @@ std::vector<Case> remaining_call_cases() {
         {"foreground: a handle of no window is described as an invalid window",
          [] { return no_window_is_described(0x7ff0); }},
         {"foreground: a live window is shown without a failure", real_window_comes_forward},
+        {"foreground: a minimized window comes back at its size and place", minimized_window_comes_back},
         {"sync folder: leaves an existing folder and its file as they are", sync_folder_leaves_folder_alone},
         {"sync folder: a missing folder is not created", sync_folder_missing_folder},
         {"file stamp: an edit in place of the same size with its time set back is another version",
