@@ -50,9 +50,9 @@ windows_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   # The tablet headers that Debian's Qt tarball leaves out of the Windows platform plugin.
   libwine-dev
-  # Running it: Wine on a virtual display with a window manager, the registry read back,
+  # Running it: Wine on a virtual display with a window manager and a tray, the registry read back,
   # screenshots.
-  wine64 xvfb openbox xdotool x11-utils imagemagick python3
+  wine64 xvfb openbox trayer xdotool x11-utils imagemagick python3
   nsis
 )
 bench_packages=(

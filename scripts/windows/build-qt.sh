@@ -28,13 +28,14 @@ source_root=$cache/qt-source
 build_dir=$cache/qt-build-$upstream
 
 # Debian's tarball leaves out the tablet headers (src/3rdparty/wintab) that the windows plugin
-# includes; tablets are nothing a sticky note needs, so the feature goes.
+# includes; tablets are nothing a sticky note needs, so the feature goes. Direct2D would build
+# the windows plugin a second time as a platform plugin of its own that nothing here loads.
 configure_options=(
   -release -shared -prefix "$prefix"
   -xplatform win32-g++
   -qt-host-path /usr
   -nomake examples -nomake tests
-  -no-opengl -no-dbus -no-feature-tabletevent
+  -no-opengl -no-dbus -no-feature-tabletevent -no-feature-direct2d
   -no-feature-network -no-feature-sql -no-feature-xml -no-feature-concurrent -no-feature-printsupport
   -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz -no-feature-fontconfig
 )
@@ -92,11 +93,15 @@ step() {
 
 source_dir=$(fetch_source)
 step "Qt source in $source_dir"
-rm -rf "$build_dir"
+# A build that was stopped goes on where it was, without configuring again when nothing
+# changed (which alone takes minutes).
 mkdir -p "$build_dir"
 cd "$build_dir"
-"$source_dir/configure" "${configure_options[@]}" -- "${cmake_options[@]}"
-step "configured"
+if [ ! -f build.ninja ] || [ "$(cat wispen-configured.stamp 2>/dev/null)" != "$stamp_text" ]; then
+  "$source_dir/configure" "${configure_options[@]}" -- "${cmake_options[@]}"
+  echo "$stamp_text" >wispen-configured.stamp
+  step "configured"
+fi
 cmake --build . --parallel "$jobs"
 step "built"
 rm -rf "$prefix"

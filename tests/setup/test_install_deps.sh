@@ -24,7 +24,7 @@ TEST_TOOLS="xvfb openbox trayer xdotool imagemagick xcompmgr python3-xlib g++-mi
 BENCH_TOOLS="linux-perf valgrind heaptrack"
 # What the Windows build and its run under Wine add to the run set.
 WINDOWS_TOOLS="ninja-build dpkg-dev perl qt6-base-dev-tools g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-  binutils-mingw-w64-x86-64 libwine-dev wine64 xvfb openbox xdotool x11-utils imagemagick python3 nsis"
+  binutils-mingw-w64-x86-64 libwine-dev wine64 xvfb openbox trayer xdotool x11-utils imagemagick python3 nsis"
 
 # Every command of this machine, less sudo and apt: each case then says whether sudo exists.
 TOOLS="$TMP/tools"
