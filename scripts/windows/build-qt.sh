@@ -98,6 +98,9 @@ step "Qt source in $source_dir"
 mkdir -p "$build_dir"
 cd "$build_dir"
 if [ ! -f build.ninja ] || [ "$(cat wispen-configured.stamp 2>/dev/null)" != "$stamp_text" ]; then
+  # Qt keeps a feature's first value in the cache whatever the options say later; the objects
+  # stay, and those the new configuration leaves as they were are not built again.
+  rm -f CMakeCache.txt
   "$source_dir/configure" "${configure_options[@]}" -- "${cmake_options[@]}"
   echo "$stamp_text" >wispen-configured.stamp
   step "configured"

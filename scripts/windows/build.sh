@@ -52,7 +52,11 @@ configure() {
   echo "$qt" >"$build/qt-prefix"
 }
 
-compile() {
+compile_program() {
+  cmake --build "$build/cmake" --parallel "$jobs" --target wispen
+}
+
+compile_tests() {
   cmake --build "$build/cmake" --parallel "$jobs"
 }
 
@@ -105,6 +109,7 @@ lay_out_portable_folder() {
 timed "Qt for Windows (built or reused)" build_qt
 timed "JSON headers staged" stage_json
 timed "configured" configure
-timed "program and unit tests built" compile
+timed "program built" compile_program
 timed "portable folder laid out" lay_out_portable_folder
+timed "unit tests built" compile_tests
 seconds_between "$started" "$(date +%s.%N)" total

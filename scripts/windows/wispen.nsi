@@ -4,7 +4,8 @@
 ;
 ; makensis -DVERSION=<x.y.z> -DPORTABLE=<portable folder> -DOUTFILE=<setup.exe> wispen.nsi
 
-Unicode true
+; 64-bit, as the program is: Wine set up for 64-bit programs alone cannot run a 32-bit installer.
+Target amd64-unicode
 !include "MUI2.nsh"
 
 Name "Wispen"

@@ -47,7 +47,7 @@ e2e_start_desktop
 trap 'e2e_cleanup; "$WINESERVER" -k 2>/dev/null' EXIT
 "$WINE" wineboot -i >/dev/null 2>&1
 "$WINESERVER" -w
-APPDATA_WINDOWS=$("$WINE" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+APPDATA_WINDOWS=$("$WINE" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r"')
 DATA_WINDOWS="$APPDATA_WINDOWS\\Wispen"
 DATA=$("$WINE" winepath -u "$DATA_WINDOWS" 2>/dev/null | tr -d '\r')
 DATA=${DATA%/}
@@ -55,10 +55,6 @@ E2E_PORT=$((20000 + RANDOM % 20000))
 mkdir -p "$DATA"
 # A port of this run's own, so no other copy on this machine answers for the one under test.
 e2e_write_settings
-
-wispen_pid() {
-  echo "$WISPEN_PID"
-}
 
 start_and_wait() {
   e2e_launch "$1"
@@ -84,9 +80,10 @@ quit_from_tray() {
   e2e_wait_exit "$WISPEN_PID" "${1:-20}"
 }
 
+# Alt+F4, which openbox passes to Wine and Wine turns into the window's close message.
 close_main_window() {
-  xdotool windowclose "$MAIN" 2>/dev/null || xdotool windowactivate --sync "$MAIN" key alt+F4
-  e2e_wait_until 10 bash -c "! xwininfo -id $MAIN 2>/dev/null | grep -q IsViewable"
+  xdotool windowactivate --sync "$MAIN" key --clearmodifiers alt+F4
+  e2e_wait_until 10 e2e_is_hidden "$MAIN"
 }
 
 json_check() {
@@ -123,8 +120,7 @@ fi
 if start_and_wait first; then
   row PASS "first start shows the main window and docks the tray icon"
   import -window root "$WORK/main-window.png" 2>/dev/null
-  xdotool windowactivate --sync "$MAIN" 2>/dev/null
-  xdotool key --window "$MAIN" ctrl+n
+  xdotool windowactivate --sync "$MAIN" key --clearmodifiers ctrl+n
   sleep 2
   import -window root "$WORK/new-note-dialog.png" 2>/dev/null
   xdotool key Return

@@ -23,7 +23,8 @@ row() {
 }
 
 unix_path() {
-  "$WINE" winepath -u "$("$WINE" cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null | tr -d '\r'
+  # cmd quotes what it echoes when there is a space in it.
+  "$WINE" winepath -u "$("$WINE" cmd /c echo "$1" 2>/dev/null | tr -d '\r"')" 2>/dev/null | tr -d '\r'
 }
 
 rm -rf "$WINEPREFIX"
