@@ -2,7 +2,8 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test deps configure build sanitize bench fuzz screenshots package format clean
+.PHONY: run test deps configure build sanitize bench fuzz screenshots package format clean \
+        windows windows-test windows-installer
 
 # Only the program itself: the test programs wait for `make test`.
 run: configure
@@ -25,6 +26,7 @@ sanitize: deps
 DEPS_SET ?= run
 test fuzz screenshots package: DEPS_SET = test
 bench: DEPS_SET = bench
+windows windows-test windows-installer: DEPS_SET = windows
 
 deps:
 	./scripts/install-deps.sh $(DEPS_SET)
@@ -52,6 +54,21 @@ screenshots: build
 # A Debian package of the program in $(BUILD).
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# Wispen for Windows, cross-built with MinGW-w64: Qt for Windows once from Debian's source
+# package into ~/.cache/wispen, then the program, its unit tests and a portable folder in
+# $(BUILD)/windows/Wispen. Not part of `make test`: building Qt takes half an hour.
+WINDOWS_BUILD ?= $(BUILD)/windows
+windows: deps
+	./scripts/windows/build.sh $(WINDOWS_BUILD)
+
+# The unit tests and the real program under Wine on a virtual display.
+windows-test: windows
+	./scripts/windows/test.sh $(WINDOWS_BUILD)
+
+# Wispen-Setup-<version>.exe: a per-user installer made with NSIS.
+windows-installer: windows
+	./scripts/windows/installer.sh $(WINDOWS_BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

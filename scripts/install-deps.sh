@@ -5,6 +5,8 @@
 #   install-deps.sh test    run, plus what the tests drive it with (`make test`)
 #   install-deps.sh bench   test, plus the program the benchmarks compare against and the
 #                           profilers (`make bench`)
+#   install-deps.sh windows the Windows build and its test under Wine (`make windows`,
+#                           `make windows-test`, `make windows-installer`)
 #
 # With everything present it runs no apt command at all, so a later `make run` works offline and
 # asks for nothing. As root it calls apt-get; otherwise it goes through sudo when sudo works
@@ -40,13 +42,26 @@ test_packages=(
   # service that tests/e2e/bus_tray.py plays there.
   python3-dbus python3-gi
 )
+# Qt for Windows is built from Debian's own source package with the MinGW compilers, the
+# installed Linux Qt of the same version serving as its host tools.
+windows_packages=(
+  ninja-build dpkg-dev perl
+  qt6-base-dev qt6-base-dev-tools
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  # The tablet headers that Debian's Qt tarball leaves out of the Windows platform plugin.
+  libwine-dev
+  # Running it: Wine on a virtual display with a window manager and a tray, the registry read back,
+  # screenshots.
+  wine64 xvfb openbox trayer xdotool x11-utils imagemagick python3
+  nsis
+)
 bench_packages=(
   # The profilers that docs/performance.md traces the rows that miss with.
   linux-perf valgrind heaptrack
 )
 
 usage() {
-  echo "usage: $0 [run|test|bench]" >&2
+  echo "usage: $0 [run|test|bench|windows]" >&2
   exit 2
 }
 
@@ -55,6 +70,7 @@ packages_of_set() {
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
   bench) packages=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+  windows) packages=("${run_packages[@]}" "${windows_packages[@]}") ;;
   *) usage ;;
   esac
 }

@@ -9,9 +9,6 @@
 
 #include <QApplication>
 
-#include <cstdio>
-#include <cstdlib>
-
 int main(int argc, char* argv[]) {
     // Qt picks its display platform while the application object is built.
     choose_display_platform();
@@ -40,6 +37,5 @@ int main(int argc, char* argv[]) {
     // note window, the tray icon and the display connection one at a time, which the system
     // does at once for a process that ends: a second or more at a thousand notes, while a
     // shutdown waits.
-    std::fflush(nullptr);
-    std::_Exit(status);
+    platform::end_process(status);
 }

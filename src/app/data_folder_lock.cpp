@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QList>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -67,6 +68,29 @@ void log_line(const QString& message) {
     write_diagnostic(QStringLiteral("App"), message);
 }
 
+// This computer's name as a lock file records it. That is not always the host name the rest of
+// Qt reports: on Windows a lock names the computer as VM where the host name is vm, and the
+// computer name is cut to fifteen characters where the host name is not. A lock of our own,
+// read back, names it exactly as the holder's lock does.
+QString name_in_lock_files() {
+    static const QString name = [] {
+        QTemporaryDir folder;
+        QLockFile probe(folder.filePath(QStringLiteral("probe.lock")));
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (folder.isValid() && probe.tryLock(0) && probe.getLockInfo(&pid, &host, &application))
+            return host;
+        return QSysInfo::machineHostName();
+    }();
+    return name;
+}
+
+// Computer names are names without case on every system a data folder is shared between.
+bool same_computer(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 DataFolderLock::DataFolderLock(const QString& folder)
@@ -121,7 +145,8 @@ DataFolderLock::Outcome DataFolderLock::_take(int port) {
 }
 
 bool DataFolderLock::_holder_is_elsewhere(const QString& host) const {
-    if (host.isEmpty() || host == QSysInfo::machineHostName())
+    if (host.isEmpty() || same_computer(host, name_in_lock_files()) ||
+        same_computer(host, QSysInfo::machineHostName()))
         return false;
     // Its port is on that computer, so there is nobody here to bring forward; at least say why
     // this start ends.

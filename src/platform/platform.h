@@ -97,6 +97,17 @@ bool file_stamp(const std::string& path, FileStamp& stamp);
 // Makes a rename inside `folder` durable; does nothing where that is not needed.
 void sync_folder(const std::string& folder);
 
+// How often, and how far apart, the replacement of a file by a freshly written copy is tried
+// again after the system refused it. On Windows another program (a cloud drive's client, a
+// virus scanner, the search indexer) may hold the old file open for a moment, and the
+// replacement is refused until it lets go. Elsewhere nothing that waiting would change can
+// refuse it, so it is not tried again.
+struct ReplaceRetries {
+    int times = 0;
+    int apart_ms = 0;
+};
+ReplaceRetries replace_retries();
+
 // Keeps what the program writes for the user to that user alone, whatever the process's umask:
 // where files have modes, the folder at `path` becomes readable by its owner only (0700), and
 // so does a file (0600), named or open. Where the system keeps a user's own folders to that
@@ -146,6 +157,14 @@ int catch_end_requests();
 
 // Reads away the requests waiting on the descriptor that catch_end_requests gave.
 void take_end_requests(int descriptor);
+
+// Ends the process at once with `status` once standard output is flushed, running nothing more
+// of the program or of its libraries. On Windows that leaves out the libraries' own clean-up
+// as well, which ExitProcess would run after it has killed every other thread: a thread killed
+// in the middle of the toolkit's clean-up of a thread that has just ended (the instance
+// listener's, once it has brought a window forward) holds a lock that this clean-up then waits
+// for, and the process never ends.
+[[noreturn]] void end_process(int status);
 
 // Whether the file or folder at `path` itself (a link is not followed) belongs to the user this
 // process runs as. A folder that other users can write into, such as the shared temporary

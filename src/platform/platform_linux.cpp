@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -278,6 +279,10 @@ std::string bring_to_foreground(std::uintptr_t) {
     return "foreground window calls are not available on this system";
 }
 
+ReplaceRetries replace_retries() {
+    return {};
+}
+
 bool file_stamp(const std::string& path, FileStamp& stamp) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -404,6 +409,11 @@ void take_end_requests(int descriptor) {
     char requests[64];
     while (read(descriptor, requests, sizeof requests) > 0) {
     }
+}
+
+void end_process(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 bool belongs_to_this_user(const std::string& path) {

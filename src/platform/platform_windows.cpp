@@ -5,6 +5,7 @@
 #endif
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 
@@ -172,6 +173,12 @@ std::string bring_to_foreground(std::uintptr_t native_window) {
     return error;
 }
 
+ReplaceRetries replace_retries() {
+    // Half a second in all: scanners and sync clients let go within that, and a save that waits
+    // longer holds up the window that asked for it.
+    return {4, 125};
+}
+
 bool file_stamp(const std::string& path, FileStamp& stamp) {
     // Opened for its attributes only, sharing everything, so that no writer is ever kept out.
     const HANDLE file = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
@@ -252,6 +259,13 @@ int catch_end_requests() {
 }
 
 void take_end_requests(int) {}
+
+void end_process(int status) {
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    // Only reached when the system refused, which it does not do to a process's own handle.
+    std::_Exit(status);
+}
 
 // The temporary and runtime folders are the user's own, kept private by their access lists.
 bool belongs_to_this_user(const std::string&) {

@@ -1,11 +1,13 @@
 #include "storage/atomic_write.h"
 
 #include "platform/platform.h"
+#include "storage/file_calls.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -26,14 +28,16 @@ QString write_failure_reason(const QSaveFile& file, int error_number, qint64 wri
     return QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(wanted);
 }
 
-} // namespace
+enum class Step { written, failed, replacement_refused };
 
-QString write_file_atomically(const QString& path, const QByteArray& bytes) {
+Step write_once(const QString& path, const QByteArray& bytes, QString& error) {
     QSaveFile file(path);
     // Writing in place would truncate the only good copy before the new one is complete.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(path, file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = failure(path, file.errorString());
+        return Step::failed;
+    }
     // Notes are private, whatever the umask and whatever mode an earlier file had: the new file
     // is its owner's alone before a byte goes in. A drive without file modes (a memory stick,
     // some cloud mounts) refuses, and the save goes on all the same.
@@ -43,13 +47,30 @@ QString write_file_atomically(const QString& path, const QByteArray& bytes) {
     if (written != bytes.size() || !file.flush()) {
         const QString reason = write_failure_reason(file, errno, written, bytes.size());
         file.cancelWriting();
-        return failure(path, reason);
+        error = failure(path, reason);
+        return Step::failed;
     }
-    // commit() syncs the temporary file to disk before it renames it over the target.
-    if (!file.commit())
-        return failure(path, file.errorString());
+    const QString refusal = commit_file(file);
+    if (!refusal.isEmpty()) {
+        error = failure(path, refusal);
+        return Step::replacement_refused;
+    }
     platform::sync_folder(QFileInfo(path).absolutePath().toUtf8().toStdString());
-    return QString();
+    return Step::written;
+}
+
+} // namespace
+
+QString write_file_atomically(const QString& path, const QByteArray& bytes) {
+    const platform::ReplaceRetries retries = platform::replace_retries();
+    QString error;
+    Step step = write_once(path, bytes, error);
+    for (int retry = 0; step == Step::replacement_refused && retry < retries.times; ++retry) {
+        QThread::msleep(static_cast<unsigned long>(retries.apart_ms));
+        error.clear();
+        step = write_once(path, bytes, error);
+    }
+    return error;
 }
 
 QString make_private_folder(const QString& path) {

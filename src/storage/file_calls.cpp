@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 namespace {
 
@@ -39,4 +40,11 @@ QString copy_file(const QString& from, const QString& to) {
     // The copy takes the mode of the file it copies, which may be an older, readable one.
     platform::make_file_private(to.toUtf8().toStdString());
     return QString();
+}
+
+QString commit_file(QSaveFile& file) {
+    if (installed().commit)
+        return installed().commit(file);
+    // commit() syncs the temporary file to disk before it renames it over the target.
+    return file.commit() ? QString() : file.errorString();
 }

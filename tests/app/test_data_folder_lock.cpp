@@ -1,5 +1,7 @@
 #include "app/data_folder_lock.h"
 #include "app/startup.h"
+#include "platform/platform.h"
+#include "single_instance/loopback_socket.h"
 #include "single_instance/single_instance.h"
 #include "support/loopback_peer.h"
 #include "support/stdout_capture.h"
@@ -9,17 +11,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
-#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <optional>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -46,35 +47,34 @@ QByteArray record_of(int port, qint64 pid) {
 // A program that listens on a port of its own, the way a running copy's instance lock does.
 class Listener {
 public:
-    Listener() : _fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address = loopback(0);
-        socklen_t size = sizeof address;
-        ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(_fd, 5);
-        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &size);
-        _port = ntohs(address.sin_port);
-    }
-    ~Listener() { ::close(_fd); }
+    Listener() : _socket(loopback::open_listener_on_free_port(5)), _port(loopback::bound_port(_socket)) {}
+    ~Listener() { loopback::close_socket(_socket); }
 
     int port() const { return _port; }
 
     // The bytes of the next connection, or an empty array when none comes within `limit_ms`.
     QByteArray next_message(int limit_ms) {
-        pollfd entry{_fd, POLLIN, 0};
-        if (::poll(&entry, 1, limit_ms) != 1)
+        if (_wait.wait_readable(_socket, limit_ms) != loopback::Wait::ready)
             return {};
-        const int connection = ::accept(_fd, nullptr, nullptr);
+        const loopback::Socket connection = loopback::accept_connection(_socket).connection;
         QByteArray bytes;
         char buffer[64];
-        for (long n; (n = ::recv(connection, buffer, sizeof buffer, 0)) > 0;)
+        // A connection taken from a listener that does not block may not block either.
+        while (_wait.wait_readable(connection, WAIT_MS) == loopback::Wait::ready) {
+            const long n = loopback::receive_once(connection, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
             bytes.append(buffer, n);
-        ::close(connection);
+        }
+        loopback::close_socket(connection);
         return bytes;
     }
 
 private:
-    int _fd;
-    int _port = 0;
+    // Never fired: a wait ends only on the socket or its limit.
+    loopback::WakeUp _wait;
+    loopback::Socket _socket;
+    int _port;
 };
 
 // A running copy on a data folder of its own, started the way the entry point starts one.
@@ -90,13 +90,12 @@ public:
     // Returns once the copy has served every connection made to it before: it takes them in
     // order, and drops the bytes of this one.
     bool served_all_before() const {
-        const int fd = connect_to(listening_port());
-        if (fd < 0)
+        const PeerSocket fd = connect_to(listening_port());
+        if (fd == NO_PEER)
             return false;
-        ::send(fd, "x", 1, MSG_NOSIGNAL);
-        pollfd entry{fd, POLLIN, 0};
-        const bool dropped = ::poll(&entry, 1, WAIT_MS) == 1;
-        ::close(fd);
+        ::send(fd, "x", 1, 0);
+        const bool dropped = loopback::WakeUp().wait_readable(fd, WAIT_MS) == loopback::Wait::ready;
+        close_peer(fd);
         return dropped;
     }
 
@@ -106,12 +105,27 @@ private:
     DataFolderLock _folder_lock;
 };
 
+// Set in the environment of the copy of this test that lock_of_a_killed_process_is_taken_over
+// starts to hold a folder and be killed.
+constexpr char HOLDER_FOLDER_VARIABLE[] = "WISPEN_TEST_HOLD_FOLDER";
+constexpr int HOLDER_PORT = 50123;
+
+[[noreturn]] void hold_folder_until_killed(const QString& folder) {
+    DataFolderLock lock(folder);
+    lock.acquire(HOLDER_PORT);
+    std::puts("holding");
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(60);
+}
+
 } // namespace
 
 class TestDataFolderLock : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void first_start_takes_the_folder_and_records_its_port();
     void released_folder_is_free_for_the_next_start();
     void lock_of_a_killed_process_is_taken_over();
@@ -120,6 +134,8 @@ private slots:
     void untrusted_port_record_is_ignored();
     void lock_from_another_computer_data();
     void lock_from_another_computer();
+    void lock_naming_this_computer_in_another_case_data();
+    void lock_naming_this_computer_in_another_case();
     void folder_that_cannot_hold_a_lock_lets_the_start_go_on();
     void start_goes_on_beside_whatever_holds_the_port_data();
     void start_goes_on_beside_whatever_holds_the_port();
@@ -160,22 +176,32 @@ void TestDataFolderLock::released_folder_is_free_for_the_next_start() {
              record_of(50124, QCoreApplication::applicationPid()));
 }
 
+void TestDataFolderLock::initTestCase() {
+    // A peer that has gone must not end the test with SIGPIPE, as it does not end the program.
+    platform::ignore_broken_pipe();
+    const QString folder = qEnvironmentVariable(HOLDER_FOLDER_VARIABLE);
+    if (!folder.isEmpty())
+        hold_folder_until_killed(folder);
+}
+
 void TestDataFolderLock::lock_of_a_killed_process_is_taken_over() {
     QTemporaryDir folder;
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        DataFolderLock doomed(folder.path());
-        doomed.acquire(50123);
-        // Dies holding the folder, as a crash or `kill -9` leaves it.
-        ::kill(::getpid(), SIGKILL);
-        ::_exit(1);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFSIGNALED(status));
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(HOLDER_FOLDER_VARIABLE), folder.path());
+    holder.setProcessEnvironment(environment);
+    holder.start(QCoreApplication::applicationFilePath(), {});
+    QByteArray said;
+    while (!said.contains("holding\n") && holder.waitForReadyRead(WAIT_MS * 6))
+        said += holder.readAllStandardOutput();
+    QVERIFY2(said.contains("holding\n"), said.constData());
+    const qint64 child = holder.processId();
+    // Dies holding the folder, as a crash, `kill -9` or the Task Manager's End task leaves it.
+    holder.kill();
+    QVERIFY(holder.waitForFinished(WAIT_MS));
+    QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
     QVERIFY(QFileInfo::exists(in_folder(folder, DataFolderLock::LOCK_FILE)));
-    QCOMPARE(read_file(in_folder(folder, DataFolderLock::PORT_FILE)), record_of(50123, child));
+    QCOMPARE(read_file(in_folder(folder, DataFolderLock::PORT_FILE)), record_of(HOLDER_PORT, child));
 
     DataFolderLock next(folder.path());
     StdoutCapture capture;
@@ -286,6 +312,40 @@ void TestDataFolderLock::lock_from_another_computer() {
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(QStringLiteral("[App] ")), qPrintable(lines.first()));
     QVERIFY2(lines.first().contains(host), qPrintable(lines.first()));
+}
+
+void TestDataFolderLock::lock_naming_this_computer_in_another_case_data() {
+    QTest::addColumn<QString>("spelling");
+    QTest::newRow("as the lock records it") << QString();
+    // Windows records the computer name in capitals, and reports the host name in small letters.
+    QTest::newRow("capitals") << QStringLiteral("capitals");
+    QTest::newRow("small letters") << QStringLiteral("small letters");
+}
+
+void TestDataFolderLock::lock_naming_this_computer_in_another_case() {
+    QFETCH(QString, spelling);
+    QTemporaryDir folder;
+    Listener holder_port;
+    DataFolderLock holder(folder.path());
+    QCOMPARE(holder.acquire(holder_port.port()), DataFolderLock::Outcome::taken);
+    const QString lock_file = in_folder(folder, DataFolderLock::LOCK_FILE);
+    QList<QByteArray> lines_of_lock = read_file(lock_file).split('\n');
+    QVERIFY(lines_of_lock.size() > 3);
+    QByteArray& host = lines_of_lock[2];
+    if (spelling == QLatin1String("capitals"))
+        host = host.toUpper();
+    else if (spelling == QLatin1String("small letters"))
+        host = host.toLower();
+    QVERIFY(write_file(lock_file, lines_of_lock.join('\n')));
+
+    DataFolderLock second(folder.path());
+    StdoutCapture capture;
+    const bool go_on = claim_data_folder(second, free_port());
+    const QStringList lines = capture.diagnostic_lines();
+
+    QVERIFY(!go_on);
+    QCOMPARE(lines, QStringList());
+    QCOMPARE(holder_port.next_message(WAIT_MS), QByteArrayLiteral("WISPEN_RAISE"));
 }
 
 void TestDataFolderLock::folder_that_cannot_hold_a_lock_lets_the_start_go_on() {

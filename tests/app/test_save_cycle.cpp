@@ -4,6 +4,7 @@
 #include "dialogs/settings_dialog.h"
 #include "note_window/note_window.h"
 #include "storage/file_size_limit.h"
+#include "support/end_signals.h"
 #include "support/typing.h"
 
 #include <QLineEdit>
@@ -301,6 +302,8 @@ void TestSaveCycle::force_sync_names_what_could_not_be_written_data() {
 void TestSaveCycle::force_sync_names_what_could_not_be_written() {
     QFETCH(QString, failing);
     QFETCH(QString, reason);
+    if (failing == "settings" && !FileSizeLimit::works())
+        QSKIP(NO_FILE_SIZE_LIMIT);
     AppDataDir data;
     Json settings = settings_with_sync(data.sync_dir());
     // Only the settings grow beyond the limit below; the notes and the sync copy stay small.
@@ -464,15 +467,18 @@ void TestSaveCycle::logging_out_saves_the_edit_the_debounce_holds() {
 
 void TestSaveCycle::the_system_asking_to_end_saves_then_quits_data() {
     QTest::addColumn<int>("request");
-    QTest::newRow("SIGTERM: log-out, shutdown, kill") << int(SIGTERM);
-    QTest::newRow("SIGHUP: the terminal closed") << int(SIGHUP);
-    QTest::newRow("SIGINT: Ctrl+C in the terminal") << int(SIGINT);
+    for (const EndSignal& request : end_signals())
+        QTest::newRow(request.row) << request.number;
+    if (end_signals().empty())
+        QTest::newRow("no signals on this system") << 0;
 }
 
 // A shutdown or `kill` must not take the last keystrokes with it: the program ends as Quit
 // ends it, saved and with status 0.
 void TestSaveCycle::the_system_asking_to_end_saves_then_quits() {
     QFETCH(int, request);
+    if (request == 0)
+        QSKIP(NO_END_SIGNALS);
     // As a program started from the desktop has it, whatever the shell running the tests
     // ignores.
     std::signal(request, SIG_DFL);

@@ -22,6 +22,9 @@ fail() {
 TEST_TOOLS="xvfb openbox trayer xdotool imagemagick xcompmgr python3-xlib g++-mingw-w64-x86-64-posix
   wine64 clang libclang-rt-14-dev dpkg-dev dbus-daemon at-spi2-core python3-pyatspi python3-dbus python3-gi"
 BENCH_TOOLS="linux-perf valgrind heaptrack"
+# What the Windows build and its run under Wine add to the run set.
+WINDOWS_TOOLS="ninja-build dpkg-dev perl qt6-base-dev-tools g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  binutils-mingw-w64-x86-64 libwine-dev wine64 xvfb openbox trayer xdotool x11-utils imagemagick python3 nsis"
 
 # Every command of this machine, less sudo and apt: each case then says whether sudo exists.
 TOOLS="$TMP/tools"
@@ -183,6 +186,8 @@ run_script bench STUB_UID=0 STUB_APT=ok STUB_HIDDEN="$hidden"
 expect_installed_as_root "bench set, only the run set installed" "$TEST_TOOLS $BENCH_TOOLS"
 run_script bench STUB_UID=0 STUB_APT=ok STUB_HIDDEN="$BENCH_TOOLS"
 expect_installed_as_root "bench set, the test set installed" "$BENCH_TOOLS"
+run_script windows STUB_UID=0 STUB_APT=ok STUB_HIDDEN="$WINDOWS_TOOLS"
+expect_installed_as_root "windows set, only the run set installed" "$WINDOWS_TOOLS"
 
 # One package missing, by each way of becoming root.
 missing="fonts-symbola"

@@ -256,7 +256,7 @@ void TestSingleInstance::guard_listens_on_its_port_or_a_free_one() {
         QVERIFY(holding_copy->acquire());
     } else if (holder != "nobody") {
         other = ::socket(AF_INET, SOCK_STREAM, 0);
-        const sockaddr_in address = loopback(port);
+        const sockaddr_in address = loopback_address(port);
         QCOMPARE(::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         if (holder == "program")
             QCOMPARE(::listen(other, 5), 0);

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <sys/stat.h>
+#include "platform/platform.h"
+
+#include <cstdint>
 
 inline bool write_bytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -26,9 +28,8 @@ inline QStringList entries(const QString& folder) {
                                   QDir::Name);
 }
 
-inline ino_t inode_of(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_ino;
+// Which file the name stands for on its volume (the inode; on Windows the file index), or 0.
+inline std::uint64_t inode_of(const QString& path) {
+    platform::FileStamp stamp;
+    return platform::file_stamp(path.toUtf8().toStdString(), stamp) ? stamp.file : 0;
 }

@@ -149,6 +149,8 @@ void TestDailyBackup::a_failed_backup_does_not_stop_the_save() {
 // The day's copy is written before the notes file is replaced: a save cut off after the new
 // file (a kill, a crash, a full disk) must not leave the day without the file it began with.
 void TestDailyBackup::a_failed_save_still_leaves_the_days_backup() {
+    if (!FileSizeLimit::works())
+        QSKIP(NO_FILE_SIZE_LIMIT);
     Sandbox sandbox;
     ClockedStorage clocked;
     clocked.save_on(0, QStringLiteral("first"));

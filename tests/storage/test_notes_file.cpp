@@ -1,6 +1,7 @@
 #include "file_helpers.h"
 #include "file_size_limit.h"
 #include "sandbox.h"
+#include "support/file_faults.h"
 #include "support/stdout_capture.h"
 #include "unreadable_files.h"
 
@@ -106,6 +107,8 @@ private slots:
     void target_in_a_missing_folder_logs_the_line_data();
     void target_in_a_missing_folder_logs_the_line();
     void failed_write_leaves_the_old_file_whole();
+    void replacement_refused_for_a_moment_is_tried_again_data();
+    void replacement_refused_for_a_moment_is_tried_again();
     void records_that_are_no_list_are_not_written();
 };
 
@@ -213,7 +216,7 @@ void TestNotesFile::unchanged_file_is_not_rewritten() {
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(long_ago, QFileDevice::FileModificationTime));
     }
-    const ino_t inode = inode_of(path);
+    const std::uint64_t inode = inode_of(path);
     QVERIFY(inode != 0);
 
     storage.save_notes(Json::array({full_record()}));
@@ -279,7 +282,7 @@ void TestNotesFile::changed_notes_replace_the_file() {
     const Storage storage;
     const QString path = sandbox.data_file(Storage::NOTES_FILE);
     storage.save_notes(Json::array({full_record()}));
-    const ino_t inode = inode_of(path);
+    const std::uint64_t inode = inode_of(path);
     Json moved = full_record();
     moved["x"] = 121;
 
@@ -316,6 +319,8 @@ void TestNotesFile::target_in_a_missing_folder_logs_the_line() {
 }
 
 void TestNotesFile::failed_write_leaves_the_old_file_whole() {
+    if (!FileSizeLimit::works())
+        QSKIP(NO_FILE_SIZE_LIMIT);
     Sandbox sandbox;
     const Storage storage;
     const QString path = sandbox.data_file(Storage::NOTES_FILE);
@@ -345,6 +350,49 @@ void TestNotesFile::failed_write_leaves_the_old_file_whole() {
     QCOMPARE(backups.size(), 1);
     QCOMPARE(read_bytes(QDir(sandbox.data_file(Storage::BACKUP_FOLDER)).filePath(backups.first())),
              old_content);
+}
+
+void TestNotesFile::replacement_refused_for_a_moment_is_tried_again_data() {
+    QTest::addColumn<int>("refusals");
+    const int retries = platform::replace_retries().times;
+    QTest::newRow("refused once") << 1;
+    QTest::newRow("refused as often as it is tried again") << retries;
+    QTest::newRow("refused once more than it is tried again") << retries + 1;
+}
+
+// Windows refuses to replace a file that another program has open for a moment; the save waits
+// for it where that happens, and where it does not, a refusal is final at once.
+void TestNotesFile::replacement_refused_for_a_moment_is_tried_again() {
+    QFETCH(int, refusals);
+    Sandbox sandbox;
+    const Storage storage;
+    const QString path = sandbox.data_file(Storage::NOTES_FILE);
+    storage.save_notes(Json::array({full_record()}));
+    const QByteArray old_content = read_bytes(path);
+    Json moved = full_record();
+    moved["x"] = 121;
+
+    int attempts = 0;
+    QStringList lines;
+    {
+        const FileFaults faults(FileFaults::refused_replacement(path, refusals, attempts));
+        StdoutCapture capture(sandbox.capture_file());
+        storage.save_notes(Json::array({moved}));
+        lines = capture.lines();
+    }
+
+    const int retries = platform::replace_retries().times;
+    const bool saved = refusals <= retries;
+    QCOMPARE(attempts, saved ? refusals + 1 : retries + 1);
+    if (saved) {
+        QCOMPARE(lines, QStringList());
+        QVERIFY(read_bytes(path).contains("\"x\": 121,"));
+    } else {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QStringLiteral("Access is denied")), qPrintable(lines.first()));
+        QCOMPARE(read_bytes(path), old_content);
+    }
+    QCOMPARE(entries(sandbox.data_folder()), (QStringList{Storage::BACKUP_FOLDER, Storage::NOTES_FILE}));
 }
 
 void TestNotesFile::records_that_are_no_list_are_not_written() {

@@ -204,7 +204,7 @@ void TestStartAtLogin::config_folder_falls_back_to_home() {
 void TestStartAtLogin::unchanged_entry_is_not_rewritten() {
     Sandbox sandbox;
     QCOMPARE(QString::fromStdString(platform::set_start_at_login(true, "/opt/wispen/wispen")), QString());
-    const ino_t inode = inode_of(sandbox.autostart_entry());
+    const std::uint64_t inode = inode_of(sandbox.autostart_entry());
 
     QCOMPARE(QString::fromStdString(platform::set_start_at_login(true, "/opt/wispen/wispen")), QString());
     QCOMPARE(inode_of(sandbox.autostart_entry()), inode);
@@ -286,7 +286,7 @@ void TestStartAtLogin::saves_leave_an_unchanged_entry_alone() {
     settings["startup"] = true;
     storage.save_settings(settings);
     const QByteArray entry = read_bytes(sandbox.autostart_entry());
-    const ino_t inode = inode_of(sandbox.autostart_entry());
+    const std::uint64_t inode = inode_of(sandbox.autostart_entry());
     QVERIFY(inode != 0);
 
     StdoutCapture capture(sandbox.capture_file());

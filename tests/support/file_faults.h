@@ -3,6 +3,7 @@
 #include "storage/file_calls.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QString>
 
 // Makes the storage code's file operations fail the way a system can refuse them, for as long
@@ -18,6 +19,21 @@ public:
     static FileCalls refused_rename() {
         FileCalls calls;
         calls.rename = [](const QString&, const QString&) { return QStringLiteral("Access is denied"); };
+        return calls;
+    }
+
+    // The first `refusals` replacements of the file at `path` by its new copy are refused, as
+    // when another program holds the old file open on Windows for a moment; every attempt on it
+    // is counted in `attempts`. Other files are written as usual.
+    static FileCalls refused_replacement(const QString& path, int refusals, int& attempts) {
+        FileCalls calls;
+        calls.commit = [path, refusals, &attempts](QSaveFile& file) {
+            if (file.fileName() == path && ++attempts <= refusals) {
+                file.cancelWriting();
+                return QStringLiteral("Access is denied");
+            }
+            return file.commit() ? QString() : file.errorString();
+        };
         return calls;
     }
 
