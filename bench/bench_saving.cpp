@@ -20,18 +20,7 @@ private slots:
         QFETCH(int, notes);
         BenchApp bench(notes);
         QVERIFY(bench.isValid());
-        NoteWindow* note = bench.app->notes.at(notes / 2);
-        // The program's first save lays out every note; each later one only the notes that
-        // changed since, which is the save a running program makes after an edit.
-        bench.app->_do_save();
-        int round = 0;
-        QBENCHMARK {
-            // Changed without reporting, so that only the save is measured.
-            const QSignalBlocker quiet(note->_title);
-            note->_title->setText(QStringLiteral("edit %1").arg(++round));
-            bench.app->_do_save();
-        }
-        QVERIFY(read_notes_file(bench).contains(QStringLiteral("edit %1").arg(round).toUtf8()));
+        saves_after_an_edit(bench, notes);
     }
 
     void save_after_an_edit_with_a_shared_folder_data() { counts(); }
@@ -55,15 +44,7 @@ private slots:
         Json settings = bench.app->storage.get_settings();
         settings["sync_path"] = folder.toStdString();
         bench.app->storage.save_settings(settings);
-        NoteWindow* note = bench.app->notes.at(notes / 2);
-        bench.app->_do_save();
-        int round = 0;
-        QBENCHMARK {
-            const QSignalBlocker quiet(note->_title);
-            note->_title->setText(QStringLiteral("edit %1").arg(++round));
-            bench.app->_do_save();
-        }
-        QVERIFY(read_notes_file(bench).contains(QStringLiteral("edit %1").arg(round).toUtf8()));
+        saves_after_an_edit(bench, notes);
         QCOMPARE(bench.app->notes.size(), notes);
     }
 
@@ -131,6 +112,21 @@ private slots:
     }
 
 private:
+    static void saves_after_an_edit(BenchApp& bench, int notes) {
+        NoteWindow* note = bench.app->notes.at(notes / 2);
+        // The program's first save lays out every note; each later one only the notes that
+        // changed since, which is the save a running program makes after an edit.
+        bench.app->_do_save();
+        int round = 0;
+        QBENCHMARK {
+            // Changed without reporting, so that only the save is measured.
+            const QSignalBlocker quiet(note->_title);
+            note->_title->setText(QStringLiteral("edit %1").arg(++round));
+            bench.app->_do_save();
+        }
+        QVERIFY(read_notes_file(bench).contains(QStringLiteral("edit %1").arg(round).toUtf8()));
+    }
+
     static void counts() {
         QTest::addColumn<int>("notes");
         for (int count : {100, 1000})
