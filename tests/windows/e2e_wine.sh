@@ -77,8 +77,30 @@ wine_tray_icon() {
   return 1
 }
 
+# The tray menu: a shown window of the program that is neither the main window nor a note.
+tray_menu() {
+  local id
+  for id in $(xdotool search --onlyvisible --class '^wispen\.exe$' 2>/dev/null); do
+    case "$(e2e_window_size "$id")" in
+      320x480 | 270x260) continue ;;
+    esac
+    echo "$id"
+    return 0
+  done
+  return 1
+}
+
+# Under Wine the menu that a right click opens does not take the keyboard, so Quit, its last
+# entry, is clicked.
 quit_from_tray() {
-  e2e_tray_menu_from_bottom "$TRAY" 1
+  local menu
+  eval "$(xdotool getwindowgeometry --shell "$TRAY")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+  if e2e_wait_until 5 tray_menu >/dev/null; then
+    menu=$(tray_menu)
+    eval "$(xdotool getwindowgeometry --shell "$menu")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) click 1
+  fi
   e2e_wait_exit "$WISPEN_PID" "${1:-20}"
 }
 
