@@ -160,10 +160,8 @@ void take_end_requests(int descriptor);
 
 // Ends the process at once with `status` once standard output is flushed, running nothing more
 // of the program or of its libraries. On Windows that leaves out the libraries' own clean-up
-// as well, which ExitProcess would run after it has killed every other thread: a thread killed
-// in the middle of the toolkit's clean-up of a thread that has just ended (the instance
-// listener's, once it has brought a window forward) holds a lock that this clean-up then waits
-// for, and the process never ends.
+// as well, which ExitProcess runs after it has killed every other thread: a lock that a killed
+// thread held stays taken, and a clean-up that waits for it never returns.
 [[noreturn]] void end_process(int status);
 
 // Whether the file or folder at `path` itself (a link is not followed) belongs to the user this

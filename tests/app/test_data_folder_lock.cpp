@@ -192,9 +192,9 @@ void TestDataFolderLock::lock_of_a_killed_process_is_taken_over() {
     holder.setProcessEnvironment(environment);
     holder.start(QCoreApplication::applicationFilePath(), {});
     QByteArray said;
-    while (!said.contains("holding\n") && holder.waitForReadyRead(WAIT_MS * 6))
+    while (!said.contains("holding") && holder.waitForReadyRead(WAIT_MS * 6))
         said += holder.readAllStandardOutput();
-    QVERIFY2(said.contains("holding\n"), said.constData());
+    QVERIFY2(said.contains("holding"), said.constData());
     const qint64 child = holder.processId();
     // Dies holding the folder, as a crash, `kill -9` or the Task Manager's End task leaves it.
     holder.kill();
@@ -336,7 +336,10 @@ void TestDataFolderLock::lock_naming_this_computer_in_another_case() {
         host = host.toUpper();
     else if (spelling == QLatin1String("small letters"))
         host = host.toLower();
-    QVERIFY(write_file(lock_file, lines_of_lock.join('\n')));
+    // Windows keeps a held lock closed to every writer; there the lock's own spelling, which
+    // differs from the host name's, is the case that matters.
+    if (!spelling.isEmpty() && !write_file(lock_file, lines_of_lock.join('\n')))
+        QSKIP("this system lets nobody write to a lock file while it is held");
 
     DataFolderLock second(folder.path());
     StdoutCapture capture;

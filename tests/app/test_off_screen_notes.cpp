@@ -26,7 +26,7 @@ const QString TWO_SCREENS = QStringLiteral("two screens");
 const QRect LAPTOP(0, 0, 1280, 800);
 // A tall screen, the primary one, to the right of a shorter one, with a gap of 200 pixels between.
 const QRect TALL(1480, 0, 1920, 1080);
-const QRect SHORT(0, 0, 1280, 800);
+const QRect SHORTER(0, 0, 1280, 800);
 
 // The part of a note's header that starts a drag: its full height, 40 pixels from the left.
 const QSize GRAB(40, NoteWindow::HEADER_H);
@@ -37,7 +37,7 @@ QString running_layout() {
         areas.append(screen->availableGeometry());
     if (areas == QList<QRect>{LAPTOP})
         return ONE_SCREEN;
-    if (areas == QList<QRect>{TALL, SHORT})
+    if (areas == QList<QRect>{TALL, SHORTER})
         return TWO_SCREENS;
     return {};
 }
@@ -177,15 +177,15 @@ void TestOffScreenNotes::lost_notes_land_wholly_in_view_data() {
         QTest::newRow("main window off the screen")
             << QPoint(-5000, -5000) << QList<QPoint>{{5000, 5000}, {6000, 100}} << LAPTOP;
     } else {
-        QTest::newRow("below the shorter screen") << QPoint(950, 310) << QList<QPoint>{{300, 900}} << SHORT;
-        QTest::newRow("in the gap") << QPoint(950, 310) << QList<QPoint>{{1300, 200}} << SHORT;
-        QTest::newRow("header across the gap") << QPoint(100, 100) << QList<QPoint>{{1460, 100}} << SHORT;
+        QTest::newRow("below the shorter screen") << QPoint(950, 310) << QList<QPoint>{{300, 900}} << SHORTER;
+        QTest::newRow("in the gap") << QPoint(950, 310) << QList<QPoint>{{1300, 200}} << SHORTER;
+        QTest::newRow("header across the gap") << QPoint(100, 100) << QList<QPoint>{{1460, 100}} << SHORTER;
         QTest::newRow("header above the taller screen")
             << QPoint(2000, 300) << QList<QPoint>{{2600, -30}} << TALL;
         QTest::newRow("main window on the taller screen")
             << QPoint(2500, 600) << QList<QPoint>{{5000, 5000}, {300, 900}} << TALL;
         QTest::newRow("main window on the shorter screen, right of its middle")
-            << QPoint(1000, 100) << QList<QPoint>{{5000, 5000}, {5000, 5000}} << SHORT;
+            << QPoint(1000, 100) << QList<QPoint>{{5000, 5000}, {5000, 5000}} << SHORTER;
         QTest::newRow("main window off every screen: the primary screen")
             << QPoint(-5000, 3000) << QList<QPoint>{{5000, 5000}, {300, 900}} << TALL;
     }
@@ -236,10 +236,10 @@ void TestOffScreenNotes::a_note_that_can_be_grabbed_stays_data() {
         QTest::newRow("on the shorter screen") << QPoint(100, 100);
         QTest::newRow("on the taller screen, below the shorter one's bottom") << QPoint(2000, 900);
         QTest::newRow("header's grab at the shorter screen's right edge")
-            << QPoint(SHORT.right() + 1 - GRAB.width(), 200);
+            << QPoint(SHORTER.right() + 1 - GRAB.width(), 200);
         QTest::newRow("header's grab at the taller screen's left edge") << QPoint(TALL.left(), 200);
         QTest::newRow("header's grab at the bottom of the shorter screen")
-            << QPoint(200, SHORT.bottom() + 1 - GRAB.height());
+            << QPoint(200, SHORTER.bottom() + 1 - GRAB.height());
     }
 }
 

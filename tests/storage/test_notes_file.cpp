@@ -314,7 +314,7 @@ void TestNotesFile::target_in_a_missing_folder_logs_the_line() {
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(QStringLiteral("[Storage] Failed to save notes: ")),
              qPrintable(lines.first()));
-    QVERIFY2(lines.first().contains(path), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(QDir::toNativeSeparators(path)), qPrintable(lines.first()));
     QCOMPARE(read_bytes(sandbox.path(QStringLiteral("plain.txt"))), QByteArray("plain"));
 }
 

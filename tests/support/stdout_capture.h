@@ -34,9 +34,11 @@ public:
         return QString::fromUtf8(file.readAll());
     }
 
-    // Ends the capture and returns what was written, one entry per line.
+    // Ends the capture and returns what was written, one entry per line. Standard output on
+    // Windows ends its lines with a carriage return and a line feed.
     QStringList lines() {
         QString written = text();
+        written.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         if (written.endsWith(QLatin1Char('\n')))
             written.chop(1);
         return written.isEmpty() ? QStringList() : written.split(QLatin1Char('\n'));

@@ -62,11 +62,13 @@ start_and_wait() {
   TRAY=$(wine_tray_icon 30) || return 1
 }
 
-# Wine names its windows' class after the program file.
+# Wine names a window's class after the program file; the icon docked in the tray is a window
+# of Wine's explorer.exe, which hosts the tray for every program (unlike Windows, where no
+# window of the program's own sits in the tray either).
 wine_tray_icon() {
   local seconds=${1:-10} id
   for _ in $(seq $((seconds * 10))); do
-    for id in $(xdotool search --class 'wispen' 2>/dev/null); do
+    for id in $(xdotool search --class '^explorer\.exe$' 2>/dev/null); do
       e2e_is_mapped "$id" && [ "$(e2e_window_size "$id")" != "320x480" ] && e2e_parent_is_tray "$id" &&
         { echo "$id"; return 0; }
     done
@@ -75,8 +77,30 @@ wine_tray_icon() {
   return 1
 }
 
+# The tray menu: a shown window of the program that is neither the main window nor a note.
+tray_menu() {
+  local id
+  for id in $(xdotool search --onlyvisible --class '^wispen\.exe$' 2>/dev/null); do
+    case "$(e2e_window_size "$id")" in
+      320x480 | 270x260) continue ;;
+    esac
+    echo "$id"
+    return 0
+  done
+  return 1
+}
+
+# Under Wine the menu that a right click opens does not take the keyboard, so Quit, its last
+# entry, is clicked.
 quit_from_tray() {
-  e2e_tray_menu_from_bottom "$TRAY" 1
+  local menu
+  eval "$(xdotool getwindowgeometry --shell "$TRAY")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+  if e2e_wait_until 5 tray_menu >/dev/null; then
+    menu=$(tray_menu)
+    eval "$(xdotool getwindowgeometry --shell "$menu")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) click 1
+  fi
   e2e_wait_exit "$WISPEN_PID" "${1:-20}"
 }
 
@@ -108,8 +132,12 @@ PY
 
 # ---- the program file ----------------------------------------------------------------------
 headers=$(x86_64-w64-mingw32-objdump -p "$PORTABLE/wispen.exe")
+# The version resource's keys are UTF-16 text.
+has_version_resource() {
+  python3 -c 'import sys; sys.exit("ProductVersion".encode("utf-16-le") not in open(sys.argv[1], "rb").read())' "$1"
+}
 if grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" && x86_64-w64-mingw32-objdump -h "$PORTABLE/wispen.exe" |
-  grep -q '\.rsrc' && LC_ALL=C grep -qa "$(printf 'P\0r\0o\0d\0u\0c\0t\0V\0e\0r\0s\0i\0o\0n')" "$PORTABLE/wispen.exe"; then
+  grep -q '\.rsrc' && has_version_resource "$PORTABLE/wispen.exe"; then
   row PASS "wispen.exe is a windowed program (no console) with its icon and version resource"
 else
   row FAIL "wispen.exe is a windowed program (no console) with its icon and version resource" \
