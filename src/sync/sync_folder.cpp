@@ -148,13 +148,25 @@ QList<FolderCopy> SyncFolder::read_others(const QString& folder) const {
     for (const QString& name : computers.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
         if (name == own)
             continue;
-        const std::optional<Json> file = read_document(computers.filePath(name));
+        const QString key = QStringLiteral("computer:") + name;
+        QFile source(computers.filePath(name));
+        if (!open_for_reading(source).isEmpty())
+            continue;
+        const QByteArray bytes = source.readAll();
+        // A file merged as it is now has nothing new: the save after an edit here does not read
+        // a thousand notes of another computer's again.
+        const QByteArray bytes_digest = digest(bytes);
+        if (taken(folder, key) == bytes_digest)
+            continue;
+        JsonRead read = parse_json_document(bytes, LoneSurrogates::replaced);
+        const std::optional<Json> file =
+            read.outcome == JsonRead::Outcome::Parsed ? std::optional(std::move(read.value)) : std::nullopt;
         if (!file || !file->is_object() || !file->contains("notes") || !(*file)["notes"].is_array())
             continue;
         const Json& writer = file->value("name", Json());
         const std::string computer = file->value("computer", std::string());
-        FolderCopy copy{computers.filePath(name), ("computer:" + name).toStdString(), note_merge::Copy{},
-                        false};
+        FolderCopy copy{computers.filePath(name), key.toStdString(), note_merge::Copy{}, false};
+        copy.digest = bytes_digest;
         copy.copy.records = (*file)["notes"];
         copy.copy.name = writer.is_string() ? writer.get<std::string>() : computer;
         copy.copy.removed = removals_in(file->value("removed", Json()));
@@ -240,6 +252,25 @@ void SyncFolder::took_shared(const QString& folder, const QByteArray& bytes_dige
     _folder_state(folder)["shared"] = bytes_digest.toStdString();
 }
 
+void SyncFolder::took(const QString& folder, const FolderCopy& copy) {
+    if (copy.digest.isEmpty())
+        return;
+    Json& taken = _folder_state(folder)["taken"];
+    if (!taken.is_object())
+        taken = Json::object();
+    taken[copy.key] = copy.digest.toStdString();
+}
+
+QByteArray SyncFolder::taken(const QString& folder, const QString& key) const {
+    const auto folders = _state.find("folders");
+    if (folders == _state.end() || !folders->is_object())
+        return QByteArray();
+    const auto state = folders->find(QFileInfo(folder).canonicalFilePath().toStdString());
+    if (state == folders->end() || !state->is_object() || !state->contains("taken"))
+        return QByteArray();
+    return QByteArray::fromStdString((*state)["taken"].value(key.toStdString(), std::string()));
+}
+
 std::optional<note_merge::Base> SyncFolder::base(const QString& folder, const std::string& key) const {
     const auto folders = _state.find("folders");
     if (folders == _state.end() || !folders->is_object())
@@ -277,8 +308,7 @@ Json SyncFolder::_removed_since(const QString& folder, const Json& records) {
     // holds was removed since. A note brought back with Ctrl+Z is listed again, and its removal
     // no longer holds.
     Json removed = Json::object();
-    for (const char* list : {"removed", "written"}) {
-        const Json earlier = state.value(list, Json::object());
+    for (const Json& earlier : {state.value("removed", Json::object()), _written_to(folder)}) {
         if (!earlier.is_object())
             continue;
         for (auto it = earlier.begin(); it != earlier.end(); ++it)
@@ -288,8 +318,22 @@ Json SyncFolder::_removed_since(const QString& folder, const Json& records) {
     while (removed.size() > size_t(REMOVALS_KEPT))
         removed.erase(removed.begin());
     state["removed"] = removed;
-    state["written"] = now;
+    _written[folder] = now;
     return removed;
+}
+
+Json SyncFolder::_written_to(const QString& folder) const {
+    // This computer's own file says what it wrote last, also after a restart; kept in memory
+    // rather than in the state file, which then changes only when an agreement does.
+    if (const auto known = _written.constFind(folder); known != _written.constEnd())
+        return *known;
+    Json digests = Json::object();
+    const std::optional<Json> own = read_document(_own_path(folder));
+    if (own && own->is_object() && own->contains("notes") && (*own)["notes"].is_array())
+        for (const Json& record : (*own)["notes"])
+            if (const std::string id = note_merge::id_of(record); !id.empty())
+                digests[id] = note_merge::record_digest(record);
+    return digests;
 }
 
 QString SyncFolder::write(const QString& folder, const Json& records, const QByteArray& notes_text,

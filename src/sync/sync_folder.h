@@ -4,6 +4,7 @@
 #include "sync/note_merge.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,8 @@ struct FolderCopy {
     QString left_out{};
     // The positions (from 1) of the elements that are not notes, which the merge leaves out.
     std::vector<int> skipped{};
+    // Of the bytes read.
+    QByteArray digest{};
 };
 
 // What became of reading wispen.json.
@@ -77,6 +80,8 @@ public:
     // Its notes, as read_shared gave them with `bytes_digest`, are merged: the same bytes are
     // not merged again.
     void took_shared(const QString& folder, const QByteArray& bytes_digest);
+    // The same for another computer's file: read_others passes it over while it is unchanged.
+    void took(const QString& folder, const FolderCopy& copy);
 
     std::optional<note_merge::Base> base(const QString& folder, const std::string& key) const;
     // How many times each note came back after a removal, as this computer knows.
@@ -97,6 +102,9 @@ public:
 
 private:
     QString _state_path() const;
+    QByteArray taken(const QString& folder, const QString& key) const;
+    // What this computer last wrote to its own file in `folder`: each note's id and digest.
+    Json _written_to(const QString& folder) const;
     QString _own_path(const QString& folder) const;
     Json& _folder_state(const QString& folder);
     // Another computer can only have a note of this one's from a version this one wrote: the
@@ -111,4 +119,5 @@ private:
     std::string _computer;
     Json _state = Json::object();
     QByteArray _state_written;
+    QHash<QString, Json> _written;
 };
