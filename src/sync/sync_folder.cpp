@@ -14,6 +14,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -204,10 +206,7 @@ SharedRead SyncFolder::read_shared(const QString& folder) const {
         return SharedRead{SharedRead::Outcome::unopenable, std::nullopt,
                           QStringLiteral("it cannot be opened: %1").arg(refusal)};
     const QByteArray bytes = file.readAll();
-    const auto folders = _state.find("folders");
-    const std::string key = QFileInfo(folder).canonicalFilePath().toStdString();
-    if (folders != _state.end() && folders->contains(key) &&
-        (*folders)[key].value("shared", std::string()) == digest(bytes).toStdString())
+    if (_shared_digest.value(QFileInfo(folder).canonicalFilePath()) == digest(bytes))
         return SharedRead{};
     const JsonRead read = parse_json_document(bytes, LoneSurrogates::replaced);
     if (read.outcome != JsonRead::Outcome::Parsed)
@@ -249,7 +248,7 @@ void SyncFolder::came_back(const std::string& id) {
 }
 
 void SyncFolder::took_shared(const QString& folder, const QByteArray& bytes_digest) {
-    _folder_state(folder)["shared"] = bytes_digest.toStdString();
+    _shared_digest.insert(QFileInfo(folder).canonicalFilePath(), bytes_digest);
 }
 
 void SyncFolder::took(const QString& folder, const FolderCopy& copy) {
@@ -279,12 +278,13 @@ std::optional<note_merge::Base> SyncFolder::base(const QString& folder, const st
     if (state == folders->end() || !state->is_object())
         return std::nullopt;
     const auto bases = state->find("bases");
-    const bool known = bases != state->end() && bases->is_object() && bases->contains(key);
-    note_merge::Base base = known ? base_from_json((*bases)[key]) : note_merge::Base{};
+    const auto shared = _shared_base.constFind(QFileInfo(folder).canonicalFilePath());
+    const bool is_shared = key == SHARED_FILE.toStdString();
+    const bool known = is_shared ? shared != _shared_base.constEnd()
+                                 : bases != state->end() && bases->is_object() && bases->contains(key);
+    note_merge::Base base = !known ? note_merge::Base{} : is_shared ? *shared : base_from_json((*bases)[key]);
     const auto offered = state->find("offered");
     if (offered == state->end() || !offered->is_object())
-        return known ? std::optional(base) : std::nullopt;
-    if (key == SHARED_FILE.toStdString())
         return known ? std::optional(base) : std::nullopt;
     for (auto it = offered->begin(); it != offered->end(); ++it)
         base.emplace(it.key(), it.value());
@@ -292,6 +292,13 @@ std::optional<note_merge::Base> SyncFolder::base(const QString& folder, const st
 }
 
 void SyncFolder::agree(const QString& folder, const std::string& key, const note_merge::Base& agreed) {
+    // wispen.json changes at every save that changes a note: its agreement stays in memory, and
+    // a new run falls back on the first versions this computer wrote, which every version
+    // there comes from.
+    if (key == SHARED_FILE.toStdString()) {
+        _shared_base.insert(QFileInfo(folder).canonicalFilePath(), agreed);
+        return;
+    }
     Json& bases = _folder_state(folder)["bases"];
     if (!bases.is_object())
         bases = Json::object();
@@ -300,25 +307,31 @@ void SyncFolder::agree(const QString& folder, const std::string& key, const note
 
 Json SyncFolder::_removed_since(const QString& folder, const Json& records) {
     Json& state = _folder_state(folder);
-    Json now = Json::object();
+    // Looked up once per note and per earlier id: a hash, not the ordered JSON object, whose
+    // lookups walk it from the start.
+    std::unordered_map<std::string, std::string> now;
+    Json written = Json::object();
     for (const Json& record : records)
-        if (const std::string id = note_merge::id_of(record); !id.empty())
-            now[id] = note_merge::record_digest(record);
+        if (const std::string id = note_merge::id_of(record); !id.empty() && !now.count(id)) {
+            const std::string& digest = now.emplace(id, note_merge::record_digest(record)).first->second;
+            written.push_back({id, digest});
+        }
     // What was removed before stays removed; what this computer wrote last time and no longer
     // holds was removed since. A note brought back with Ctrl+Z is listed again, and its removal
     // no longer holds.
     Json removed = Json::object();
+    std::unordered_set<std::string> listed;
     for (const Json& earlier : {state.value("removed", Json::object()), _written_to(folder)}) {
         if (!earlier.is_object())
             continue;
         for (auto it = earlier.begin(); it != earlier.end(); ++it)
-            if (!now.contains(it.key()))
-                removed[it.key()] = it.value();
+            if (!now.count(it.key()) && listed.insert(it.key()).second)
+                removed.push_back({it.key(), it.value()});
     }
     while (removed.size() > size_t(REMOVALS_KEPT))
         removed.erase(removed.begin());
     state["removed"] = removed;
-    _written[folder] = now;
+    _written[folder] = std::move(written);
     return removed;
 }
 
@@ -364,15 +377,16 @@ QString SyncFolder::write(const QString& folder, const Json& records, const QByt
     if (failures.isEmpty())
         _offer(folder, records);
     if (failures.isEmpty() && write_shared) {
-        _folder_state(folder)["shared"] = digest(notes_text).toStdString();
+        took_shared(folder, digest(notes_text));
         // wispen.json holds these notes now. A note removed here keeps its last version in the
         // base: until every computer has removed it too, wispen.json may show it again, and
         // then it must not come back as new.
         note_merge::Base agreed = note_merge::base_of(records);
-        if (const std::optional<note_merge::Base> earlier = base(folder, SHARED_FILE.toStdString()))
-            for (const auto& [id, record] : *earlier)
-                if (record && !agreed.count(id) && own["removed"].contains(id))
-                    agreed.emplace(id, record);
+        const auto earlier = _shared_base.constFind(QFileInfo(folder).canonicalFilePath());
+        if (earlier != _shared_base.constEnd())
+            for (auto it = own["removed"].begin(); it != own["removed"].end(); ++it)
+                if (const auto last = earlier->find(it.key()); last != earlier->end() && last->second)
+                    agreed.emplace(it.key(), last->second);
         agree(folder, SHARED_FILE.toStdString(), agreed);
         // Their notes are in both files now.
         for (const FolderCopy& copy : merged)
@@ -386,10 +400,13 @@ void SyncFolder::_offer(const QString& folder, const Json& records) {
     Json& offered = _folder_state(folder)["offered"];
     if (!offered.is_object())
         offered = Json::object();
+    std::unordered_set<std::string> known;
+    for (auto it = offered.begin(); it != offered.end(); ++it)
+        known.insert(it.key());
     for (const Json& record : records) {
         const std::string id = note_merge::id_of(record);
-        if (!id.empty() && !offered.contains(id))
-            offered[id] = record;
+        if (!id.empty() && known.insert(id).second)
+            offered.push_back({id, record});
     }
 }
 

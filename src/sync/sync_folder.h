@@ -120,4 +120,8 @@ private:
     Json _state = Json::object();
     QByteArray _state_written;
     QHash<QString, Json> _written;
+    // What this run last agreed on with wispen.json, and the digest of its bytes then, by the
+    // sync folder's canonical path.
+    QHash<QString, note_merge::Base> _shared_base;
+    QHash<QString, QByteArray> _shared_digest;
 };
