@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace note_merge {
@@ -66,7 +67,8 @@ Json conflict_copy(const Json& loser, const std::string& note_id, const std::set
     // Beside its note rather than on top of it, so both can be seen.
     for (const char* key : {"x", "y"}) {
         const Json* value = field(loser, key);
-        if (value && value->is_number_integer())
+        // A hand-edited place far outside any screen stays as it is rather than overflow.
+        if (value && value->is_number_integer() && std::abs(value->get<double>()) < 1e9)
             copy[key] = value->get<long long>() + 24;
     }
     copy["visible"] = true;
