@@ -22,7 +22,7 @@ constexpr int END_LIMIT_MS = 20000;
     std::atomic<bool> handed_over{false};
     std::atomic<bool> may_end{false};
     std::thread listener([&] {
-        QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
         handed_over = true;
         while (!may_end)
             std::this_thread::yield();
