@@ -22,6 +22,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -188,7 +189,9 @@ void WispenApp::_quit() {
     // a full disk or a folder put right lets the next Quit save it.
     if (_notes_unsaved && !_quit_anyway())
         return;
-    _end_loop();
+    // Status 0 would say that all went well, while the notes are lost or wait where a log-out
+    // or a restart may take them.
+    _end_loop(_notes_unsaved && !_notes_kept_lasting ? EXIT_FAILURE : 0);
 }
 
 void WispenApp::_end_loop(int status) {

@@ -112,12 +112,17 @@ public:
     void _do_save();
     // The save when the program is about to end: the save sequence and, when the notes file
     // could not take the notes, the notes kept in a file of their own that the next start
-    // reads. False when the notes could be kept nowhere.
+    // reads. False when the notes could be kept nowhere, or only in a folder that a log-out or
+    // a restart may empty.
     bool _save_before_ending();
     // The last save before the toolkit ends the program for a display connection that broke.
     void _save_on_lost_display();
     void force_sync() override;
     void open_settings() override;
+    // Puts the settings the user chose in force and writes them; returns why the settings file
+    // could not take them, naming it, or an empty string. In force they are either way, and
+    // the next save that can write the file writes them.
+    QString _apply_chosen_settings(const Json& chosen);
     // Reads the copy in the sync folder before this run writes anything there: restores the
     // notes from it when none were loaded, else keeps it under a name of its own when it holds
     // other notes than this run's, which the first save would replace.
@@ -127,9 +132,12 @@ public:
     // Whether the last save sequence could not write the notes file: the notes as they are now
     // exist in this process alone.
     bool _notes_unsaved = false;
-    // Where the last save before ending kept the notes that the notes file could not take.
+    // Where the last save before ending kept the notes that the notes file could not take, and
+    // whether that folder outlives a log-out and a restart.
     QString _notes_kept_as;
-    // The data folder's files whose saves fail and whose failure a balloon has already named.
+    bool _notes_kept_lasting = false;
+    // The data folder's files, and the sync copy (SYNC_FILE), whose saves fail and whose
+    // failure the user has already been told of.
     QStringList _failing_files;
 
     // Reminders.
@@ -173,8 +181,9 @@ private:
     const NoteWindow* _note_with_id_of(const Json& record) const;
     QString _write_sync_copy(const QByteArray& notes_text, const Json& settings);
     // Names in a balloon the files whose save has just failed for the first time since their
-    // last good save.
-    void _tell_of_failed_saves(const QString& notes_failure, const QString& settings_failure);
+    // last good save; the sync copy's failure with the sync folder named in `settings`.
+    void _tell_of_failed_saves(const QString& notes_failure, const QString& settings_failure,
+                               const QString& sync_failure, const Json& settings);
 
     // Merges what the other computers and the cloud clients left in the sync folder into the
     // open notes.

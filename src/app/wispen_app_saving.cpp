@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -34,11 +35,17 @@ QString sync_failure_text(const QStringList& failures) {
         .arg(failures.join(QLatin1Char('\n')));
 }
 
-QString quit_failure_text(const QStringList& failures, const QString& kept_as) {
-    if (!kept_as.isEmpty())
+QString quit_failure_text(const QStringList& failures, const QString& kept_as, bool lasting) {
+    if (!kept_as.isEmpty() && lasting)
         return QStringLiteral("Not everything could be written:\n\n%1\n\nThe notes were kept as %2, which "
                               "Wispen reads at its next start. Keep Wispen running, make room on the disk "
                               "or mend the folder, and quit again.")
+            .arg(failures.join(QLatin1Char('\n')), QDir::toNativeSeparators(kept_as));
+    if (!kept_as.isEmpty())
+        return QStringLiteral("Not everything could be written:\n\n%1\n\nThe notes were kept as %2, in a "
+                              "folder that a log-out or a restart may empty: they are lost unless Wispen "
+                              "starts again before then. Keep Wispen running, make room on the disk or "
+                              "mend the folder, and quit again.")
             .arg(failures.join(QLatin1Char('\n')), QDir::toNativeSeparators(kept_as));
     return QStringLiteral(
                "Not everything could be written:\n\n%1\n\nQuitting now loses the changes that were not "
@@ -49,6 +56,14 @@ QString quit_failure_text(const QStringList& failures, const QString& kept_as) {
 QString save_failure_text(const QStringList& failures) {
     return QStringLiteral("%1\n\nYour notes stay open in Wispen, which tries again at every save.")
         .arg(failures.join(QLatin1Char('\n')));
+}
+
+// The sync folder as the settings name it and the user typed or chose it.
+QString sync_folder_named(const Json& settings) {
+    const auto found = settings.find("sync_path");
+    if (found == settings.end() || !found->is_string())
+        return QString();
+    return QDir::toNativeSeparators(stored_text(found->get_ref<const std::string&>()));
 }
 
 } // namespace
@@ -109,30 +124,39 @@ void WispenApp::_do_save() {
     _notes_unsaved = !notes_failure.isEmpty();
 
     Json settings = storage.get_settings();
-    settings["last_saved"] = iso_text(local_now()).toStdString();
+    // The settings dialog shows this as the time the notes were last saved.
+    if (!_notes_unsaved)
+        settings["last_saved"] = iso_text(local_now()).toStdString();
     const QString settings_failure = storage.save_settings(settings);
+    const QString sync_failure = _write_sync_copy(notes_text, settings);
 
-    QStringList failures{notes_failure, settings_failure, _write_sync_copy(notes_text, settings)};
+    QStringList failures{notes_failure, settings_failure, sync_failure};
     failures.removeAll(QString());
     _save_failures = failures;
     // A file that a save could not read (the settings file half-written by a sync tool, say)
     // was set aside just now; the user learns of it at once, not at the next start.
     _announce_kept_files();
-    _tell_of_failed_saves(notes_failure, settings_failure);
+    _tell_of_failed_saves(notes_failure, settings_failure, sync_failure, settings);
 }
 
-void WispenApp::_tell_of_failed_saves(const QString& notes_failure, const QString& settings_failure) {
+void WispenApp::_tell_of_failed_saves(const QString& notes_failure, const QString& settings_failure,
+                                      const QString& sync_failure, const Json& settings) {
     // A save that fails fails again every few seconds; one balloon says it, and the next one
-    // only after the file has been saved once more.
+    // only after the file has been saved once more. The sync copy is what the user's other
+    // computers read: a copy that stops reaching them matters as much as the notes file.
     QStringList news;
-    const std::pair<QString, QString> outcomes[] = {{Storage::NOTES_FILE, notes_failure},
-                                                    {Storage::SETTINGS_FILE, settings_failure}};
-    for (const auto& [file, failure] : outcomes) {
+    const QString sync_news = QStringLiteral("The sync copy in %1 could not be written: %2")
+                                  .arg(sync_folder_named(settings), sync_failure);
+    const std::tuple<QString, QString, QString> outcomes[] = {
+        {Storage::NOTES_FILE, notes_failure, notes_failure},
+        {Storage::SETTINGS_FILE, settings_failure, settings_failure},
+        {SYNC_FILE, sync_failure, sync_news}};
+    for (const auto& [file, failure, told] : outcomes) {
         if (failure.isEmpty()) {
             _failing_files.removeAll(file);
         } else if (!_failing_files.contains(file)) {
             _failing_files << file;
-            news << failure;
+            news << told;
         }
     }
     if (!news.isEmpty())
@@ -148,8 +172,10 @@ bool WispenApp::_save_before_ending() {
     tray_message = balloon;
     if (!_notes_unsaved)
         return true;
-    _notes_kept_as = storage.keep_unsaved_notes(_record_cache.notes_file(notes));
-    return !_notes_kept_as.isEmpty();
+    const KeptNotes kept = storage.keep_unsaved_notes(_record_cache.notes_file(notes));
+    _notes_kept_as = kept.path;
+    _notes_kept_lasting = kept.lasting;
+    return kept.lasting;
 }
 
 void WispenApp::_save_on_lost_display() {
@@ -176,7 +202,7 @@ void WispenApp::force_sync() {
 
 bool WispenApp::_quit_anyway() {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Notes Not Saved"),
-                    quit_failure_text(_save_failures, _notes_kept_as),
+                    quit_failure_text(_save_failures, _notes_kept_as, _notes_kept_lasting),
                     QMessageBox::Discard | QMessageBox::Cancel, main_win.get());
     box.button(QMessageBox::Discard)->setText(QStringLiteral("Quit Anyway"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("Keep Running"));
@@ -186,12 +212,21 @@ bool WispenApp::_quit_anyway() {
 
 void WispenApp::open_settings() {
     SettingsDialog dialog(storage.get_settings());
+    // The dialog stores the choice itself, so that it can stay open and say why the settings
+    // file did not take it.
+    dialog.on_save = [this](const Json& chosen) { return _apply_chosen_settings(chosen); };
     _announce_kept_files();
-    if (run_modal(dialog) != QDialog::Accepted)
-        return;
-    const Json chosen = dialog.get_settings();
-    storage.save_settings(chosen);
+    run_modal(dialog);
+}
+
+QString WispenApp::_apply_chosen_settings(const Json& chosen) {
+    const QString failure = storage.choose_settings(chosen);
+    // The dialog says it; a balloon at the next save would say it again.
+    _failing_files.removeAll(Storage::SETTINGS_FILE);
+    if (!failure.isEmpty())
+        _failing_files << Storage::SETTINGS_FILE;
     // Restarting with the new period also restarts the countdown, as the user expects after
     // changing it. The same guard as at start-up keeps a bad value from spinning the timer.
     _auto_timer->start(autosave_interval_ms(chosen.value("sync_interval", Json(DEFAULT_SYNC_INTERVAL_S))));
+    return failure;
 }

@@ -19,6 +19,9 @@ constexpr int PORT_MIN = 1024;
 constexpr int PORT_MAX = 65535;
 constexpr int INTERVAL_CHARS = 4;
 constexpr int PORT_CHARS = 5;
+const QMargins CARD_MARGINS(28, 24, 28, 24);
+// Around the reason a save failed, between the hint above it and the buttons below.
+constexpr int SAVE_FAILURE_GAP = 12;
 
 QString build_settings_style() {
     const StyleDeclaration field_background{"background", veil(0.07)};
@@ -36,6 +39,7 @@ QString build_settings_style() {
                       {{"font-size", "11px"}, {"color", text_dim(0.45)}, {"line-height", "1.5"}}) +
            style_rule("QLabel#info_label",
                       {{"font-size", "12px"}, {"color", TEXT_INFO}, {"font-style", "italic"}}) +
+           style_rule("QLabel#save_failure", {{"font-size", "12px"}, {"color", danger(0.9)}}) +
            style_rule("QCheckBox#cb", {{"font-size", "13px"}, {"color", TEXT_SOFT}, {"spacing", "8px"}}) +
            style_rule("QCheckBox#cb::indicator", {{"width", "18px"},
                                                   {"height", "18px"},
@@ -110,7 +114,7 @@ QLineEdit* field(const QString& name, const QString& placeholder, const QString&
 const QString SETTINGS_STYLE = build_settings_style();
 
 SettingsDialog::SettingsDialog(const Json& settings, QWidget* parent)
-    : CardDialog(QStringLiteral("Settings"), QSize(420, 530), 20, parent), _settings(settings) {
+    : CardDialog(QStringLiteral("Settings"), QSize(WIDTH, HEIGHT), 20, parent), _settings(settings) {
     _build_content();
 }
 
@@ -138,7 +142,7 @@ void SettingsDialog::_build_content() {
                                   ? stored_text(stored_path->get_ref<const std::string&>())
                                   : QString();
 
-    QVBoxLayout* layout = _build_card(SETTINGS_STYLE, QString(), QMargins(28, 24, 28, 24), 0, QSize(26, 26));
+    QVBoxLayout* layout = _build_card(SETTINGS_STYLE, QString(), CARD_MARGINS, 0, QSize(26, 26));
     QWidget* card = layout->parentWidget();
 
     layout->addSpacing(22);
@@ -224,7 +228,36 @@ void SettingsDialog::_build_content() {
     browse->setAccessibleDescription(QStringLiteral("Choose the sync folder"));
     layout->addStretch();
 
+    _save_failure = named_label(QString(), QStringLiteral("save_failure"), card, true);
+    _save_failure->setContentsMargins(0, SAVE_FAILURE_GAP, 0, SAVE_FAILURE_GAP);
+    _save_failure->hide();
+    layout->addWidget(_save_failure);
+
     _add_cancel_confirm_row(layout, QStringLiteral("Save Settings"));
+}
+
+void SettingsDialog::accept() {
+    if (on_save) {
+        const QString failure = on_save(get_settings());
+        if (!failure.isEmpty()) {
+            _show_save_failure(failure);
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
+void SettingsDialog::_show_save_failure(const QString& failure) {
+    _save_failure->setText(
+        QStringLiteral("These settings are in use now, but could not be saved:\n%1\nWispen "
+                       "saves them as soon as the file can be written.")
+            .arg(failure));
+    _save_failure->show();
+    // The card has no room to spare; it grows downwards by what the text needs.
+    const int text_width = WIDTH - CARD_MARGINS.left() - CARD_MARGINS.right();
+    setFixedSize(WIDTH, HEIGHT + _save_failure->heightForWidth(text_width));
+    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("btn_cancel")))
+        cancel->setText(QStringLiteral("Close"));
 }
 
 void SettingsDialog::_browse() {

@@ -122,6 +122,12 @@ std::string make_open_file_private(int descriptor);
 // records give it; empty when neither knows one.
 std::string home_folder();
 
+// The folder in which the user's programs keep what must outlive a log-out and a restart but
+// is no document of the user's: $XDG_STATE_HOME when it names an absolute path, else
+// .local/state in the home folder (Linux); %LOCALAPPDATA% (Windows). Empty when none is known.
+// Nothing is created.
+std::string state_folder();
+
 // Makes a write to a pipe or socket whose reader has gone fail with an error rather than end
 // the process; does nothing where such a write never ends it.
 void ignore_broken_pipe();

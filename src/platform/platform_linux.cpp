@@ -344,6 +344,16 @@ std::string home_folder() {
     return {};
 }
 
+std::string state_folder() {
+    // The same rules as for the configuration folder: an unset, empty or relative value does
+    // not count.
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && *state && fs::path(state).is_absolute())
+        return state;
+    const fs::path home = home_folder();
+    return home.empty() ? std::string() : (home / ".local" / "state").string();
+}
+
 FontSetup::FontSetup() {
     // A system out of threads is no reason to refuse the start: the toolkit's first look-up
     // then sets fontconfig up itself, as it always did.

@@ -241,6 +241,24 @@ std::string home_folder() {
     return home;
 }
 
+std::string state_folder() {
+    // The local, not the roaming, part of the profile: what is kept here belongs to this
+    // computer's run and must not follow the user to another one.
+    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local)
+        return narrow(local);
+    using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+    const int LOCAL_APP_DATA_FOLDER = 0x001c; // CSIDL_LOCAL_APPDATA
+    const HMODULE shell = LoadLibraryW(L"shell32.dll");
+    const auto get_folder_path = find_function<GetFolderPath>(shell, "SHGetFolderPathW");
+    std::string folder;
+    wchar_t path[MAX_PATH] = {};
+    if (get_folder_path && get_folder_path(nullptr, LOCAL_APP_DATA_FOLDER, nullptr, 0, path) == S_OK)
+        folder = narrow(path);
+    if (shell)
+        FreeLibrary(shell);
+    return folder;
+}
+
 // DirectWrite finds the system's fonts on the toolkit's first look-up; there is nothing to start
 // ahead of it.
 FontSetup::FontSetup() = default;

@@ -57,6 +57,10 @@ Json merged_over_defaults(const JsonRead& read) {
 } // namespace
 
 Json Storage::get_settings() const {
+    // The file still holds what the user replaced; reading it would undo the choice at the
+    // next save.
+    if (_settings_unwritten && _settings_in_force)
+        return *_settings_in_force;
     const QString path = _current_path(SETTINGS_FILE);
     const JsonRead read = read_settings_file(path);
     if (read.outcome == JsonRead::Outcome::Parsed) {
@@ -96,10 +100,22 @@ QString Storage::save_settings(const Json& settings) const {
     const QString error = write_file_atomically(target, json_layout(settings, TextForm::AsciiOnly));
     if (!error.isEmpty()) {
         log_save_failure(error);
+        // What a save sets in the chosen settings (the time of the last save) waits with them.
+        if (_settings_unwritten)
+            _settings_in_force = merged_over_defaults(settings);
         return error;
     }
+    _settings_unwritten = false;
     _settings_in_force = merged_over_defaults(settings);
     const auto startup = settings.find("startup");
     _apply_startup(startup != settings.end() ? *startup : Json(false));
     return QString();
+}
+
+QString Storage::choose_settings(const Json& chosen) const {
+    if (chosen.is_object()) {
+        _settings_unwritten = true;
+        _settings_in_force = merged_over_defaults(chosen);
+    }
+    return save_settings(chosen);
 }

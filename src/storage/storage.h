@@ -42,6 +42,12 @@ struct UnsavedNotes {
     std::optional<Json> base;
 };
 
+// Where Storage::keep_unsaved_notes kept the notes that the notes file could not take.
+struct KeptNotes {
+    QString path;         // empty when they could be kept nowhere
+    bool lasting = false; // false when a log-out or a restart may empty the folder they are in
+};
+
 // The per-user data folder with the settings file and the notes file in it.
 class Storage {
 public:
@@ -60,6 +66,7 @@ public:
     static Json _default_settings();
     // The settings record merged over the defaults; read afresh at every call. When the file
     // cannot be read, or is gone, the settings of the last good read or write in this run.
+    // While settings the user chose wait to be written (choose_settings), those.
     Json get_settings() const;
     // The same record, read without touching the file: an unreadable file gives the defaults
     // and stays as it is. For a start that does not own the data folder, which must leave the
@@ -67,6 +74,11 @@ public:
     Json peek_settings() const;
     // Returns why the file could not be written, naming it, or an empty string.
     QString save_settings(const Json& settings) const;
+    // Writes the settings the user chose. They are in force from now on, written or not: until
+    // the file has taken them, get_settings gives them, with what later saves set in them,
+    // rather than what the file still holds, and every save_settings tries to write them again.
+    // Returns why the file could not be written, naming it, or an empty string.
+    QString choose_settings(const Json& chosen) const;
     static void _apply_startup(const Json& enabled);
     // Whether the system's start-at-login list starts this program now.
     static bool _in_startup_list();
@@ -80,12 +92,15 @@ public:
     QString save_notes_text(const QByteArray& bytes, const QString& path = QString()) const;
     // Keeps the notes laid out in `bytes`, which the notes file could not take, in a file of
     // their own that the next start merges into the notes: "notes.json.unsaved-<time>" beside
-    // the notes file, or else in a folder of this data folder's own in the user's runtime
-    // folder, or else in the temporary folder. Beside it, "<that name>.base" holds the notes
-    // file as this run last read or wrote it, the base of that merge. A later call of this run
-    // writes to the same file while it can. Writes a diagnostic line naming the file, or saying
-    // that none could be written. Returns the file's path, or an empty string.
-    QString keep_unsaved_notes(const QByteArray& bytes) const;
+    // the notes file, or else in a folder of this data folder's own in Wispen's folder of the
+    // user's state folder, both of which outlive a log-out and a restart; only when neither
+    // takes them, in such a folder in the user's runtime folder, or else in the temporary
+    // folder. Beside it, "<that name>.base" holds the notes file as this run last read or wrote
+    // it, the base of that merge. A later call of this run writes to the same file while it can
+    // and the file lasts; a file of this run that the new one replaces goes. Writes a
+    // diagnostic line naming the file, and saying so when a log-out or a restart may empty its
+    // folder, or saying that none could be written.
+    KeptNotes keep_unsaved_notes(const QByteArray& bytes) const;
 
     // Appends one note's record, laid out as the notes file holds it (json_element_layout), to
     // the file of removed notes, which keeps the newest REMOVED_KEPT records, newest last.
@@ -134,8 +149,11 @@ private:
     // Writes the base of the kept notes at `unsaved` beside them.
     void _keep_base_beside(const QString& unsaved) const;
     // The folders that may hold notes an earlier run could not save: the data folder, and the
-    // folders of its own in the runtime and temporary folders that exist.
+    // folders of its own in the state, runtime and temporary folders that exist.
     QStringList _unsaved_folders() const;
+    // Writes `bytes` and their base to `target` for keep_unsaved_notes; why it failed, or an
+    // empty string.
+    QString _keep_unsaved_at(const QString& target, const QByteArray& bytes, bool lasting) const;
     void _keep_unread(const QString& name, const QString& path, const JsonRead& read) const;
     // Keeps a copy of the notes file at `path` when the next save cannot write back all that
     // `read` took from it.
@@ -160,6 +178,9 @@ private:
     mutable QStringList _merged_files;
     // The notes file's bytes as this run last read or wrote them.
     mutable std::optional<QByteArray> _notes_agreed;
-    // Where keep_unsaved_notes last kept the notes.
+    // Where keep_unsaved_notes last kept the notes, and whether that folder lasts.
     mutable QString _unsaved_kept_at;
+    mutable bool _unsaved_kept_lasting = false;
+    // The settings the user chose are in force but not yet in the settings file.
+    mutable bool _settings_unwritten = false;
 };

@@ -26,17 +26,22 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-// The runtime and temporary folders serve every data folder of the user, and the temporary
-// folder every user: this data folder's notes go into a folder of its own there, named after
-// the data folder's path, so that a start finds only what a run on the same folder kept.
-QString own_folder_in(const QString& base, const QString& data_folder, bool make) {
-    if (base.isEmpty())
-        return QString();
-    const QByteArray key =
+// The key of the data folder at `data_folder`: the folders below serve every data folder of
+// the user, and the temporary folder every user, so that this data folder's notes go into a
+// folder of its own there, named after its path, and a start finds only what a run on the same
+// folder kept.
+QString data_folder_key(const QString& data_folder) {
+    return QString::fromLatin1(
         QCryptographicHash::hash(QFileInfo(data_folder).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
             .toHex()
-            .left(12);
-    const QString name = QStringLiteral("Wispen-") + QString::fromLatin1(key);
+            .left(12));
+}
+
+// The folder `name` in `base` when it is there, is no link and is this user's own; when `make`,
+// made first. Empty otherwise.
+QString own_folder_in(const QString& base, const QString& name, bool make) {
+    if (base.isEmpty())
+        return QString();
     const QString folder = QDir(base).filePath(name);
     if (make && QDir(base).mkdir(name))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -44,6 +49,28 @@ QString own_folder_in(const QString& base, const QString& data_folder, bool make
     if (!info.isDir() || info.isSymLink() || !platform::belongs_to_this_user(folder.toUtf8().toStdString()))
         return QString();
     return folder;
+}
+
+QString own_folder_in_shared(const QString& base, const QString& data_folder, bool make) {
+    return own_folder_in(base, QStringLiteral("Wispen-") + data_folder_key(data_folder), make);
+}
+
+// Wispen's folder in the user's state folder, which outlives a log-out and a restart; empty
+// where the system names no state folder.
+QString wispen_state_folder() {
+    const QString state = QString::fromStdString(platform::state_folder());
+    return state.isEmpty() ? QString() : QDir(state).filePath(QStringLiteral("Wispen"));
+}
+
+// The folder of this data folder's own in Wispen's state folder, made with its parents when
+// `make`; empty when it is not there or could not be made.
+QString own_state_folder(const QString& data_folder, bool make) {
+    const QString wispen = wispen_state_folder();
+    if (wispen.isEmpty())
+        return QString();
+    if (make && !make_private_folder(wispen).isEmpty())
+        return QString();
+    return own_folder_in(wispen, QStringLiteral("notes-") + data_folder_key(data_folder), make);
 }
 
 // The runtime folder the session gives the user. Where it gives none, Qt would make one in
@@ -88,8 +115,11 @@ std::optional<Json> base_in(const QString& path) {
 
 QStringList Storage::_unsaved_folders() const {
     QStringList folders{_dir};
+    const QString state = own_state_folder(_dir, false);
+    if (!state.isEmpty())
+        folders << state;
     for (const QString& base : {runtime_folder(), QDir::tempPath()}) {
-        const QString own = own_folder_in(base, _dir, false);
+        const QString own = own_folder_in_shared(base, _dir, false);
         if (!own.isEmpty() && !folders.contains(own))
             folders << own;
     }
@@ -108,42 +138,72 @@ void Storage::_keep_base_beside(const QString& unsaved) const {
         QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-QString Storage::keep_unsaved_notes(const QByteArray& bytes) const {
-    const QString notes_path = _current_path(NOTES_FILE);
+QString Storage::_keep_unsaved_at(const QString& target, const QByteArray& bytes, bool lasting) const {
+    if (target.isEmpty())
+        return QStringLiteral("no free name");
+    const QString error = write_file_atomically(target, bytes);
+    if (!error.isEmpty())
+        return error;
+    // The temporary folder is open to every user of the machine.
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    _keep_base_beside(target);
+    // The new file holds all that this run has; an earlier one of this run, in a folder that
+    // did not last, would only bring older versions of the same notes back at the next start.
+    if (!_unsaved_kept_at.isEmpty() && _unsaved_kept_at != target) {
+        QFile::remove(_unsaved_kept_at + BASE_SUFFIX);
+        QFile::remove(_unsaved_kept_at);
+    }
+    _unsaved_kept_at = target;
+    _unsaved_kept_lasting = lasting;
+    const QString kept = QStringLiteral("Kept the notes that %1 could not take as %2")
+                             .arg(shown(_current_path(NOTES_FILE)), shown(target));
+    log_storage(lasting ? kept
+                        : kept + QStringLiteral(", in a folder that a log-out or a restart may empty: start "
+                                                "Wispen again before then, or they are lost"));
+    return QString();
+}
+
+KeptNotes Storage::keep_unsaved_notes(const QByteArray& bytes) const {
     QStringList refusals;
-    const auto kept_in = [&](const QString& target) {
-        const QString error =
-            target.isEmpty() ? QStringLiteral("no free name") : write_file_atomically(target, bytes);
-        if (!error.isEmpty()) {
+    const auto kept_in = [&](const QString& target, bool lasting) {
+        const QString error = _keep_unsaved_at(target, bytes, lasting);
+        if (!error.isEmpty())
             refusals << error;
-            return false;
-        }
-        // The temporary folder is open to every user of the machine.
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-        _keep_base_beside(target);
-        _unsaved_kept_at = target;
-        log_storage(QStringLiteral("Kept the notes that %1 could not take as %2")
-                        .arg(shown(notes_path), shown(target)));
-        return true;
+        return error.isEmpty();
     };
-    if (!_unsaved_kept_at.isEmpty() && kept_in(_unsaved_kept_at))
-        return _unsaved_kept_at;
-    if (kept_in(unsaved_name(_path(NOTES_FILE))))
-        return _unsaved_kept_at;
-    // The private folders are made only when the data folder itself has refused the notes.
+    const auto kept = [this] { return KeptNotes{_unsaved_kept_at, _unsaved_kept_lasting}; };
+    if (!_unsaved_kept_at.isEmpty() && _unsaved_kept_lasting && kept_in(_unsaved_kept_at, true))
+        return kept();
+    if (kept_in(unsaved_name(_path(NOTES_FILE)), true))
+        return kept();
+    // The other folders are made only when the data folder itself has refused the notes.
+    const QString state = own_state_folder(_dir, true);
+    if (state.isEmpty()) {
+        const QString wispen = wispen_state_folder();
+        refusals << (wispen.isEmpty()
+                         ? QStringLiteral("no state folder is known")
+                         : QStringLiteral("%1: no folder of this data folder's own could be made there")
+                               .arg(shown(wispen)));
+    } else if (kept_in(unsaved_name(QDir(state).filePath(NOTES_FILE)), true)) {
+        return kept();
+    }
+    // A log-out empties the runtime folder, and a restart may empty the temporary one; either
+    // still keeps the notes for a start before then.
+    if (!_unsaved_kept_at.isEmpty() && !_unsaved_kept_lasting && kept_in(_unsaved_kept_at, false))
+        return kept();
     for (const QString& base : {runtime_folder(), QDir::tempPath()}) {
         if (base.isEmpty())
             continue;
-        const QString folder = own_folder_in(base, _dir, true);
+        const QString folder = own_folder_in_shared(base, _dir, true);
         if (folder.isEmpty())
             refusals << QStringLiteral("%1: no folder of this data folder's own could be made there")
                             .arg(shown(base));
-        else if (kept_in(unsaved_name(QDir(folder).filePath(NOTES_FILE))))
-            return _unsaved_kept_at;
+        else if (kept_in(unsaved_name(QDir(folder).filePath(NOTES_FILE)), false))
+            return kept();
     }
     log_storage(QStringLiteral("Could not keep the notes that %1 could not take anywhere: %2")
-                    .arg(shown(notes_path), refusals.join(QStringLiteral("; "))));
-    return QString();
+                    .arg(shown(_current_path(NOTES_FILE)), refusals.join(QStringLiteral("; "))));
+    return KeptNotes{};
 }
 
 QList<UnsavedNotes> Storage::unsaved_notes() const {

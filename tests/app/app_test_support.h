@@ -21,11 +21,13 @@
 #include <functional>
 #include <memory>
 
-// A fresh APPDATA for one test; the program's data folder is "Wispen" inside it.
+// A fresh APPDATA for one test; the program's data folder is "Wispen" inside it. The user's
+// state folder is "state" beside it.
 class AppDataDir {
 public:
     AppDataDir() {
         qputenv("APPDATA", _root.path().toUtf8());
+        qputenv("XDG_STATE_HOME", state_dir().toUtf8());
         QDir(_root.path()).mkpath(QStringLiteral("Wispen"));
     }
     ~AppDataDir() { set_modal_runner({}); }
@@ -35,6 +37,7 @@ public:
     QString data_dir() const { return _root.filePath(QStringLiteral("Wispen")); }
     QString notes_file() const { return QDir(data_dir()).filePath(QStringLiteral("notes.json")); }
     QString settings_file() const { return QDir(data_dir()).filePath(QStringLiteral("settings.json")); }
+    QString state_dir() const { return _root.filePath(QStringLiteral("state")); }
     // A folder beside the data folder that tests use as the sync folder.
     QString sync_dir() const {
         QDir(_root.path()).mkpath(QStringLiteral("sync"));

@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSessionManager>
 #include <QTextEdit>
@@ -35,6 +36,15 @@ QStringList storage_failures(const QStringList& lines) {
         if (line.startsWith(QStringLiteral("[Storage] Failed to save")))
             failures << line.section(QLatin1Char(':'), 0, 0);
     return failures;
+}
+
+// Shows the settings dialog as the program runs it and presses "Save Settings" with the mouse.
+void press_save_settings(QDialog& dialog) {
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* save = dialog.findChild<QPushButton*>(QStringLiteral("btn_create"));
+    QVERIFY(save);
+    QTest::mouseClick(save, Qt::LeftButton);
 }
 
 const QString NOTES_FAILURE = QStringLiteral("[Storage] Failed to save notes");
@@ -410,6 +420,7 @@ void TestSaveCycle::accepted_settings_dialog_is_stored_and_retimes_the_autosave(
     bool parentless = false;
     answer_dialogs(QDialog::Accepted, [&parentless](QDialog& dialog) {
         parentless = qobject_cast<SettingsDialog*>(&dialog) && !dialog.parent();
+        press_save_settings(dialog);
     });
     app.open_settings();
     QVERIFY(parentless);
@@ -440,7 +451,7 @@ void TestSaveCycle::accepted_settings_with_bad_interval_keeps_a_sane_timer() {
     QCOMPARE(app._auto_timer->interval(), 30000);
     // Whatever the dialog makes of a hand-edited zero, the timer never runs at 0 ms.
     QVERIFY(write_json(data.settings_file(), Json{{"sync_interval", 0}}));
-    answer_dialogs(QDialog::Accepted);
+    answer_dialogs(QDialog::Accepted, press_save_settings);
     app.open_settings();
     QVERIFY(app._auto_timer->interval() >= 5000);
     QVERIFY(app._auto_timer->isActive());

@@ -1,5 +1,6 @@
 #include "dialogs/modal.h"
 #include "dialogs/settings_dialog.h"
+#include "support/typing.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -68,6 +69,7 @@ private slots:
     void sync_path_is_trimmed();
     void checkboxes_are_read_back();
     void enter_in_a_field_saves_what_was_typed();
+    void a_save_that_fails_keeps_the_dialog_open_with_the_reason();
     void last_saved_text_data();
     void last_saved_text();
     void long_stored_numbers_are_cut_to_the_limit_data();
@@ -239,6 +241,54 @@ void TestSettingsDialog::enter_in_a_field_saves_what_was_typed() {
 
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.get_settings()["instance_port"].get<int>(), 5000);
+}
+
+// The settings file refused what the user chose: the dialog must not close as if it had been
+// saved. It says why, shows it all, and lets the user try again or close.
+void TestSettingsDialog::a_save_that_fails_keeps_the_dialog_open_with_the_reason() {
+    SettingsDialog dialog(full_record());
+    const QString reason = QStringLiteral("/home/zoé/AppData/Wispen/settings.json: Permission denied");
+    QList<Json> handed;
+    dialog.on_save = [&](const Json& settings) {
+        handed << settings;
+        return handed.size() == 1 ? reason : QString();
+    };
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* save = dialog.findChild<QPushButton*>("btn_create");
+    auto* cancel = dialog.findChild<QPushButton*>("btn_cancel");
+    QLineEdit* path = path_edit(dialog);
+    QTest::mouseClick(path, Qt::LeftButton);
+    path->selectAll();
+    type_text(path, QString::fromUtf8("/home/zoé/Synchronisé 同步"));
+
+    QTest::mouseClick(save, Qt::LeftButton);
+
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(handed.size(), 1);
+    QCOMPARE(handed.first()["sync_path"], Json("/home/zoé/Synchronisé 同步"));
+    auto* failure = dialog.findChild<QLabel*>("save_failure");
+    QVERIFY(failure);
+    QTRY_VERIFY(failure->isVisible());
+    QVERIFY2(failure->text().contains(reason), qPrintable(failure->text()));
+    QCOMPARE(cancel->text(), QString("Close"));
+    // Every line of it fits the card, above the buttons, and nothing else is squeezed.
+    QVERIFY(dialog.height() > 530);
+    QCOMPARE(dialog.width(), 420);
+    QTRY_VERIFY(failure->geometry().bottom() < cancel->geometry().top());
+    QVERIFY(failure->height() >= failure->heightForWidth(failure->width()));
+    QCOMPARE(texts_of(dialog, "hint").last(),
+             QString("Point to OneDrive, Google Drive, etc. Notes are saved as wispen.json and will sync "
+                     "across devices."));
+    QLabel* path_hint = dialog.findChildren<QLabel*>("hint").last();
+    QVERIFY(path_hint->height() >= path_hint->heightForWidth(path_hint->width()));
+
+    // The file can be written again: the same button saves and closes.
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(handed.size(), 2);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
 }
 
 void TestSettingsDialog::last_saved_text_data() {
@@ -439,6 +489,7 @@ void TestSettingsDialog::style_sheet_is_the_settings_style() {
         "rgba(200,200,220,0.55); }\n"
         "QLabel#hint { font-size: 11px; color: rgba(180,180,210,0.45); line-height: 1.5; }\n"
         "QLabel#info_label { font-size: 12px; color: rgba(160,200,240,0.75); font-style: italic; }\n"
+        "QLabel#save_failure { font-size: 12px; color: rgba(248,113,113,0.9); }\n"
         "QCheckBox#cb { font-size: 13px; color: rgba(220,220,240,0.85); spacing: 8px; }\n"
         "QCheckBox#cb::indicator { width: 18px; height: 18px; border-radius: 5px; border: 1.5px solid "
         "rgba(255,255,255,0.2); background: rgba(255,255,255,0.06); }\n"

@@ -109,7 +109,9 @@ private slots:
     void a_notes_file_changed_by_someone_else_is_read_before_the_next_save();
     void unsaved_notes_go_to_the_first_place_that_takes_them_data();
     void unsaved_notes_go_to_the_first_place_that_takes_them();
+    void notes_kept_where_they_may_go_move_where_they_last();
     void one_run_keeps_its_unsaved_notes_in_one_file();
+    void another_data_folders_unsaved_notes_are_not_read_data();
     void another_data_folders_unsaved_notes_are_not_read();
 };
 
@@ -201,7 +203,7 @@ void TestUnsavedNotes::kept_notes_carry_the_notes_file_as_the_run_last_agreed_on
         const Storage run;
         run.load_notes();
         QCOMPARE(run.save_notes(one_note("as saved")), QString());
-        kept = run.keep_unsaved_notes(notes_bytes("not saved"));
+        kept = run.keep_unsaved_notes(notes_bytes("not saved")).path;
     }
     {
         const Storage run_that_read_nothing;
@@ -301,21 +303,32 @@ void TestUnsavedNotes::a_notes_file_changed_by_someone_else_is_read_before_the_n
 
 void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them_data() {
     QTest::addColumn<bool>("data_folder_broken");
+    QTest::addColumn<bool>("state_folder");
     QTest::addColumn<bool>("runtime_folder");
     QTest::addColumn<bool>("temporary_folder");
     QTest::addColumn<QString>("kept_in");
-    QTest::newRow("beside the notes file") << false << true << true << "data";
-    QTest::newRow("the data folder refuses: the runtime folder") << true << true << true << "run";
-    QTest::newRow("no runtime folder: the temporary folder") << true << false << true << "tmp";
-    QTest::newRow("nowhere") << true << false << false << "";
+    QTest::addColumn<bool>("lasting");
+    QTest::newRow("beside the notes file") << false << true << true << true << "data" << true;
+    QTest::newRow("the data folder refuses: Wispen's state folder")
+        << true << true << true << true << "state/Wispen" << true;
+    QTest::newRow("no state folder: the runtime folder, which a log-out empties")
+        << true << false << true << true << "run" << false;
+    QTest::newRow("no runtime folder: the temporary folder, which a restart may empty")
+        << true << false << false << true << "tmp" << false;
+    QTest::newRow("nowhere") << true << false << false << false << "" << false;
 }
 
 void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them() {
     QFETCH(bool, data_folder_broken);
+    QFETCH(bool, state_folder);
     QFETCH(bool, runtime_folder);
     QFETCH(bool, temporary_folder);
     QFETCH(QString, kept_in);
+    QFETCH(bool, lasting);
     Sandbox sandbox;
+    // The state folder need not exist yet; a plain file in its place refuses everything.
+    if (!state_folder)
+        QVERIFY(write_bytes(sandbox.state(), "not a folder"));
     const EnvironmentValue runtime("XDG_RUNTIME_DIR",
                                    runtime_folder ? make_runtime_folder(sandbox).toUtf8() : QByteArray());
     QVERIFY(temporary_folder ? QDir().mkpath(sandbox.path(QStringLiteral("tmp")))
@@ -324,16 +337,18 @@ void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them() {
     const QByteArray bytes = notes_bytes("Zahnarzt 15:30 ✓");
 
     StdoutCapture capture(sandbox.capture_file());
-    QString path;
+    KeptNotes kept;
     {
         const Storage storage;
         storage.load_notes();
         if (data_folder_broken)
             QVERIFY(break_data_folder(sandbox));
-        path = storage.keep_unsaved_notes(bytes);
+        kept = storage.keep_unsaved_notes(bytes);
     }
     const QStringList lines = capture.lines();
+    const QString& path = kept.path;
 
+    QCOMPARE(kept.lasting, lasting);
     if (kept_in.isEmpty()) {
         QCOMPARE(path, QString());
         QCOMPARE(lines.size(), 1);
@@ -348,8 +363,13 @@ void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them() {
         qPrintable(path));
     QCOMPARE(read_bytes(path), bytes);
     QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-    QCOMPARE(lines, QStringList{QStringLiteral("[Storage] Kept the notes that %1 could not take as %2")
-                                    .arg(sandbox.data_file(Storage::NOTES_FILE), path)});
+    const QString kept_line = QStringLiteral("[Storage] Kept the notes that %1 could not take as %2")
+                                  .arg(sandbox.data_file(Storage::NOTES_FILE), path);
+    QCOMPARE(lines,
+             QStringList{lasting ? kept_line
+                                 : kept_line + QStringLiteral(", in a folder that a log-out or a restart "
+                                                              "may empty: start Wispen again before "
+                                                              "then, or they are lost")});
 
     // The next start, with the folder put right, finds these notes.
     if (data_folder_broken)
@@ -365,13 +385,45 @@ void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them() {
     QVERIFY(!QFile::exists(path));
 }
 
+// The data folder and the state folder refused the notes at a first Quit, and the runtime
+// folder took them; the user kept the program running and mended the state folder. The notes
+// then go where they last, and the file a log-out would empty goes: the next start must not
+// merge this run's older notes into its newer ones.
+void TestUnsavedNotes::notes_kept_where_they_may_go_move_where_they_last() {
+    Sandbox sandbox;
+    QVERIFY(write_bytes(sandbox.state(), "not a folder"));
+    const EnvironmentValue runtime("XDG_RUNTIME_DIR", make_runtime_folder(sandbox).toUtf8());
+    StdoutCapture capture(sandbox.capture_file());
+    const Storage storage;
+    storage.load_notes();
+    QVERIFY(break_data_folder(sandbox));
+
+    const KeptNotes first = storage.keep_unsaved_notes(notes_bytes("first"));
+    QVERIFY(QFile::remove(sandbox.state()));
+    const KeptNotes second = storage.keep_unsaved_notes(notes_bytes("second"));
+    const KeptNotes third = storage.keep_unsaved_notes(notes_bytes("third"));
+    capture.lines();
+
+    QVERIFY2(first.path.startsWith(sandbox.path(QStringLiteral("run/"))), qPrintable(first.path));
+    QVERIFY(!first.lasting);
+    QVERIFY2(second.path.startsWith(sandbox.path(QStringLiteral("state/Wispen/"))), qPrintable(second.path));
+    QVERIFY(second.lasting);
+    QVERIFY(!QFile::exists(first.path));
+    QCOMPARE(third.path, second.path);
+    QCOMPARE(read_bytes(second.path), notes_bytes("third"));
+    // Wispen's folder in the state folder holds notes, and is the user's alone.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(sandbox.path(QStringLiteral("state/Wispen"))) & others, QFile::Permissions());
+    QCOMPARE(QFile::permissions(QFileInfo(second.path).absolutePath()) & others, QFile::Permissions());
+}
+
 // Quit asked, the user kept the program running, and quit again: one file, holding the last.
 void TestUnsavedNotes::one_run_keeps_its_unsaved_notes_in_one_file() {
     Sandbox sandbox;
     StdoutCapture capture(sandbox.capture_file());
     const Storage storage;
-    const QString first = storage.keep_unsaved_notes(notes_bytes("first"));
-    const QString second = storage.keep_unsaved_notes(notes_bytes("second"));
+    const QString first = storage.keep_unsaved_notes(notes_bytes("first")).path;
+    const QString second = storage.keep_unsaved_notes(notes_bytes("second")).path;
     capture.lines();
 
     QVERIFY(!first.isEmpty());
@@ -380,21 +432,32 @@ void TestUnsavedNotes::one_run_keeps_its_unsaved_notes_in_one_file() {
     QCOMPARE(named(sandbox.data_folder(), QStringLiteral("unsaved")).size(), 1);
 }
 
-// The runtime and temporary folders serve every data folder of the user.
+void TestUnsavedNotes::another_data_folders_unsaved_notes_are_not_read_data() {
+    QTest::addColumn<QString>("shared");
+    QTest::newRow("the state folder") << "state/Wispen";
+    QTest::newRow("the runtime folder") << "run";
+}
+
+// The state, runtime and temporary folders serve every data folder of the user.
 void TestUnsavedNotes::another_data_folders_unsaved_notes_are_not_read() {
+    QFETCH(QString, shared);
     Sandbox other;
+    const bool in_runtime = shared == QLatin1String("run");
+    if (in_runtime)
+        QVERIFY(write_bytes(other.state(), "not a folder"));
     const EnvironmentValue runtime("XDG_RUNTIME_DIR", make_runtime_folder(other).toUtf8());
     QString kept;
     {
         StdoutCapture capture(other.capture_file());
         const Storage storage;
         QVERIFY(break_data_folder(other));
-        kept = storage.keep_unsaved_notes(notes_bytes("the other folder's"));
+        kept = storage.keep_unsaved_notes(notes_bytes("the other folder's")).path;
         capture.lines();
     }
-    QVERIFY(kept.startsWith(other.path(QStringLiteral("run/"))));
+    QVERIFY2(kept.startsWith(other.path(shared) + QLatin1Char('/')), qPrintable(kept));
 
     const Sandbox sandbox;
+    const EnvironmentValue state("XDG_STATE_HOME", other.state().toUtf8());
     const Storage storage;
     storage.load_notes();
     QCOMPARE(titles_of(storage.unsaved_notes()), QStringList());
