@@ -2,8 +2,8 @@
 # Saves that fail never lose the notes, one row each, run in order on one virtual desktop:
 #   a  a folder takes the place of notes.json after loading, text is typed, a real SIGTERM:
 #      the text is in notes.json.unsaved-<time> beside it and the program ends with status 0
-#   a2 the same with the data folder, the runtime folder and the temporary folder all unusable:
-#      the notes could be kept nowhere, and the status says so (not 0)
+#   a2 the same with the data folder, the state folder, the runtime folder and the temporary
+#      folder all unusable: the notes could be kept nowhere, and the status says so (not 0)
 #   b  the folder of row a is put right and the program started again: it merges row a's file
 #      into its notes, saves them to notes.json at once, says so, and removes the file
 #   c  text typed, the X server ended half a second later: the text is in notes.json
@@ -73,9 +73,10 @@ row_a() {
 }
 
 row_a2() {
-  local tmp="$E2E_TMP/row_a2_tmp"
+  local tmp="$E2E_TMP/row_a2_tmp" state="$E2E_TMP/row_a2_state"
   mkdir -p "$tmp"
-  start_on_new_home row_a2 -u XDG_RUNTIME_DIR TMPDIR="$tmp"
+  echo "not a folder" >"$state"
+  start_on_new_home row_a2 -u XDG_RUNTIME_DIR TMPDIR="$tmp" XDG_STATE_HOME="$state"
   rm -rf "$DATA" "$tmp"
   echo "not a folder" >"$DATA"
   echo "not a folder" >"$tmp"
