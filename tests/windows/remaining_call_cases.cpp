@@ -200,19 +200,21 @@ Outcome file_stamp_tells_versions_apart() {
     return problem.empty() ? pass() : fail(problem);
 }
 
-// Sets USERPROFILE for one case, in the runtime's copy that the code under test reads.
+// Sets an environment variable (USERPROFILE unless named) for one case, in the runtime's copy
+// that the code under test reads.
 class ProfileVariable {
 public:
-    explicit ProfileVariable(const std::wstring& value) {
-        if (const wchar_t* old = _wgetenv(L"USERPROFILE"))
+    explicit ProfileVariable(const std::wstring& value, const wchar_t* name = L"USERPROFILE") : _name(name) {
+        if (const wchar_t* old = _wgetenv(_name))
             _old = old;
-        _wputenv_s(L"USERPROFILE", value.c_str());
+        _wputenv_s(_name, value.c_str());
     }
-    ~ProfileVariable() { _wputenv_s(L"USERPROFILE", _old ? _old->c_str() : L""); }
+    ~ProfileVariable() { _wputenv_s(_name, _old ? _old->c_str() : L""); }
     ProfileVariable(const ProfileVariable&) = delete;
     ProfileVariable& operator=(const ProfileVariable&) = delete;
 
 private:
+    const wchar_t* _name;
     std::optional<std::wstring> _old;
 };
 
@@ -239,6 +241,31 @@ Outcome home_folder_from_account() {
                : fail("the home folder [" + home + "] is no folder");
 }
 
+Outcome state_folder_from_environment() {
+    const std::wstring local = L"C:\\users\\Zo\u00e9 \u65e5\u672c\\AppData\\Local";
+    const ProfileVariable variable(local, L"LOCALAPPDATA");
+    const std::string state = platform::state_folder();
+    return state == narrow(local) ? pass() : fail("the state folder reads [" + state + "]");
+}
+
+// Notes kept there must outlive the run: the folder is the account's own local profile
+// folder, which exists, not the temporary one.
+Outcome state_folder_from_account() {
+    const ProfileVariable variable(L"", L"LOCALAPPDATA");
+    const std::string state = platform::state_folder();
+    if (state.empty())
+        return fail("no state folder without LOCALAPPDATA");
+    const DWORD attributes = GetFileAttributesW(widen(state).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return fail("the state folder [" + state + "] is no folder");
+    wchar_t temporary[MAX_PATH] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, temporary);
+    std::string temporary_path = narrow(std::wstring(temporary, length));
+    while (!temporary_path.empty() && (temporary_path.back() == '\\' || temporary_path.back() == '/'))
+        temporary_path.pop_back();
+    return state != temporary_path ? pass() : fail("the state folder is the temporary folder");
+}
+
 } // namespace
 
 std::vector<Case> remaining_call_cases() {
@@ -257,6 +284,8 @@ std::vector<Case> remaining_call_cases() {
          file_stamp_tells_versions_apart},
         {"home folder: USERPROFILE is taken as it is", home_folder_from_environment},
         {"home folder: without USERPROFILE the account's profile folder", home_folder_from_account},
+        {"state folder: LOCALAPPDATA is taken as it is", state_folder_from_environment},
+        {"state folder: without LOCALAPPDATA the account's local profile folder", state_folder_from_account},
     };
 }
 
