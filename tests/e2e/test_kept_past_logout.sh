@@ -29,7 +29,8 @@ new_home_with_due_reminder() {
 JSON
   RUNTIME="$E2E_TMP/$name/run"
   TEMPORARY="$E2E_TMP/$name/tmp"
-  mkdir -m 700 -p "$RUNTIME" "$TEMPORARY"
+  mkdir -p "$E2E_TMP/$name"
+  mkdir -m 700 "$RUNTIME" "$TEMPORARY"
 }
 
 # Starts the program with `env` arguments before it; its output goes to $E2E_TMP/$1.log.

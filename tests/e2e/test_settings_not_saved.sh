@@ -59,7 +59,9 @@ sleep 1
 e2e_is_mapped "$dialog" || fail "the dialog closed as if the settings had been saved"
 size=$(e2e_window_size "$dialog")
 height=${size#*x}
-[ "${size%x*}" = 420 ] && [ "$height" -gt 530 ] || fail "the dialog did not grow to show why: $size"
+if [ "${size%x*}" != 420 ] || [ "$height" -le 530 ]; then
+  fail "the dialog did not grow to show why: $size"
+fi
 grep -qF "[Storage] Failed to save settings: $DATA/settings.json: " "$LOG" || fail "no line for the failed write"
 # "Close", where "Cancel" was, at the bottom of the grown card.
 xdotool mousemove --window "$dialog" 195 $((height - 40)) click 1
