@@ -145,12 +145,15 @@ void WispenApp::_tell_of_failed_saves(const QString& notes_failure, const QStrin
     // only after the file has been saved once more. The sync copy is what the user's other
     // computers read: a copy that stops reaching them matters as much as the notes file.
     QStringList news;
+    // A sync folder that is not there (a drive not mounted) is said once in a line; it is no
+    // write that failed, and a balloon each time the drive goes away would only nag.
+    const QString sync_write_failure = _missing_sync_folder.isEmpty() ? sync_failure : QString();
     const QString sync_news = QStringLiteral("The sync copy in %1 could not be written: %2")
                                   .arg(sync_folder_named(settings), sync_failure);
     const std::tuple<QString, QString, QString> outcomes[] = {
         {Storage::NOTES_FILE, notes_failure, notes_failure},
         {Storage::SETTINGS_FILE, settings_failure, settings_failure},
-        {SYNC_FILE, sync_failure, sync_news}};
+        {SYNC_FILE, sync_write_failure, sync_news}};
     for (const auto& [file, failure, told] : outcomes) {
         if (failure.isEmpty()) {
             _failing_files.removeAll(file);

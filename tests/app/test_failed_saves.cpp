@@ -79,6 +79,7 @@ private slots:
     void initTestCase();
     void a_failing_save_is_told_once_until_it_works_data();
     void a_failing_save_is_told_once_until_it_works();
+    void a_sync_folder_that_goes_away_is_told_in_a_line_not_a_balloon();
     void ending_keeps_the_notes_the_notes_file_could_not_take_data();
     void ending_keeps_the_notes_the_notes_file_could_not_take();
     void a_signal_whose_notes_could_be_kept_nowhere_ends_with_failure();
@@ -180,6 +181,38 @@ void TestFailedSaves::a_failing_save_is_told_once_until_it_works() {
     app._do_save();
     QCOMPARE(balloons.size(), 2);
     capture.lines();
+}
+
+// A drive that is not mounted is no write that failed: the save says so in its line and ↻
+// answers it, but nothing pops up each time the drive goes away.
+void TestFailedSaves::a_sync_folder_that_goes_away_is_told_in_a_line_not_a_balloon() {
+    AppDataDir data;
+    const QString sync_folder = QDir(data.root()).filePath(QStringLiteral("Wolke"));
+    QVERIFY(QDir().mkpath(sync_folder));
+    QVERIFY(write_json(data.settings_file(), Json{{"sync_path", sync_folder.toStdString()}}));
+    WispenApp app;
+    NoteWindow* note = app._create_note();
+    QList<Balloon> balloons;
+    collect_balloons(app, balloons);
+    StdoutCapture capture;
+    app._do_save();
+    QVERIFY(QFileInfo::exists(QDir(sync_folder).filePath(QStringLiteral("wispen.json"))));
+
+    QVERIFY(QDir(sync_folder).removeRecursively());
+    type_text(note->_text, QStringLiteral("ohne Laufwerk"));
+    app._do_save();
+    app._do_save();
+    QCOMPARE(balloons.size(), 0);
+    QCOMPARE(app._save_failures.size(), 1);
+    const QStringList lines = capture.lines();
+    QCOMPARE(lines.filter(QStringLiteral("does not exist; no sync copy is written until it is there")).size(), 1);
+
+    // Back again, the next save writes the copy there.
+    QVERIFY(QDir().mkpath(sync_folder));
+    app._do_save();
+    QCOMPARE(app._save_failures, QStringList());
+    QVERIFY(read_bytes(QDir(sync_folder).filePath(QStringLiteral("wispen.json"))).contains("ohne Laufwerk"));
+    QCOMPARE(balloons.size(), 0);
 }
 
 void TestFailedSaves::ending_keeps_the_notes_the_notes_file_could_not_take_data() {
