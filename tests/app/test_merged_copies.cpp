@@ -232,6 +232,10 @@ void TestMergedCopies::two_computers_share_one_sync_folder() {
     // Notes made on each reach the other.
     QCOMPARE(titles_of(*desk.app), (QStringList{"desk", "laptop"}));
     QCOMPARE(titles_of(*laptop.app), (QStringList{"desk", "laptop"}));
+    // One that arrives asks the window system not to hand it the keyboard, which stays with the
+    // window the user types in; the desk's own note was shown as ever.
+    QVERIFY(note_titled(*desk.app, "laptop")->testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(!note_titled(*desk.app, "desk")->testAttribute(Qt::WA_ShowWithoutActivating));
     // Each computer writes a file of its own, which the other reads.
     QCOMPARE(QDir(cloud.filePath(SyncFolder::COMPUTERS_FOLDER)).entryList(QDir::Files).size(), 2);
 
