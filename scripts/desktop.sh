@@ -3,6 +3,9 @@
 # and a system tray. Source it, then call `desktop_start`; everything it started is stopped by
 # `desktop_stop` (installed as an EXIT trap by desktop_start).
 #
+# Called again, it starts another desktop beside the first (DISPLAY then names the newest), as a
+# test that plays two computers needs; desktop_stop stops them all.
+#
 # DESKTOP_KIND chooses the tray:
 #   xembed  (the default) trayer, a tray that embeds the icon's X window; no session bus
 #   dbus    a private session bus with a tray host on it (a status-notifier watcher with a host
@@ -30,6 +33,9 @@ desktop_available() {
 
 desktop_start() {
   local size=${1:-1280x800}
+  # A client of an earlier desktop that ended is not started again here, where it would open on
+  # this one.
+  local first_client=${#DESKTOP_PIDS[@]}
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
@@ -66,6 +72,7 @@ desktop_start() {
       return 0
     fi
     for i in "${!_DESKTOP_CLIENTS[@]}"; do
+      [ "$i" -ge "$first_client" ] || continue
       kill -0 "${DESKTOP_PIDS[$i]}" 2>/dev/null || _desktop_client_restart "$i"
     done
     sleep 0.1

@@ -219,11 +219,14 @@ NoteWindow* WispenApp::_create_note(const QString& color, const Json& opacity, c
     return note;
 }
 
-NoteWindow* WispenApp::_make_note(const QString& color, const Json& opacity, const Json* data) {
+NoteWindow* WispenApp::_make_note(const QString& color, const Json& opacity, const Json* data,
+                                  bool take_keyboard) {
     const QString background = color.isEmpty() ? QString::fromLatin1(DEFAULT_COLOR) : color;
     // An empty record stands for a brand-new note; only a real record says where and how.
     const Json* record = (data && data->is_object() && !data->empty()) ? data : nullptr;
     auto* note = new NoteWindow(this, background, _text_for(background), opacity, record);
+    // The toolkit reads this once, when the window is made at its first show.
+    note->setAttribute(Qt::WA_ShowWithoutActivating, !take_keyboard);
     _listen_to(note);
     if (_record_says_hidden(record))
         note->hide();
@@ -234,7 +237,7 @@ NoteWindow* WispenApp::_make_note(const QString& color, const Json& opacity, con
 
 NoteWindow* WispenApp::_make_note_from_record(const Json& record) {
     return _make_note(record_color(record, QString::fromLatin1(DEFAULT_COLOR)),
-                      record_opacity(record, Json(DEFAULT_OPACITY)), &record);
+                      record_opacity(record, Json(DEFAULT_OPACITY)), &record, false);
 }
 
 bool WispenApp::_create_note_from_record(const Json& record) {

@@ -69,8 +69,12 @@ public:
     // `opacity` as the record or the dialog gives it; the note writes it back in the same form.
     NoteWindow* _create_note(const QString& color = QString(), const Json& opacity = DEFAULT_OPACITY,
                              const Json* data = nullptr);
-    // The same note window, not yet listed.
-    NoteWindow* _make_note(const QString& color, const Json& opacity, const Json* data);
+    // The same note window, not yet listed. One that does not `take_keyboard` shows without
+    // becoming the active window.
+    NoteWindow* _make_note(const QString& color, const Json& opacity, const Json* data,
+                           bool take_keyboard = true);
+    // A note that the merge brings in: the user may be typing in another window meanwhile, and
+    // the keys must go on landing there.
     NoteWindow* _make_note_from_record(const Json& record);
     // Takes a note window out of sight and out of reach for good.
     void _retire(NoteWindow* note);

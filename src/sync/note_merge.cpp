@@ -241,12 +241,16 @@ Result merge(const std::optional<Base>& base, const Copy& ours, const Copy& thei
             // Ours brought it back after theirs removed it: that removal is over.
             const bool back_since = comebacks(ours, id) > comebacks(theirs, id);
             if (theirs_removed(id) && !back_since && (agreed_on_it || removed_this_version)) {
-                if ((removed_this_version || unchanged_since(record, **b)) && !busy.count(id)) {
+                const bool unchanged = removed_this_version || unchanged_since(record, **b);
+                if (unchanged && !busy.count(id)) {
                     result.removed_records.push_back(record);
                     result.outcomes.push_back({id, Fate::removed});
                     continue;
                 }
-                result.outcomes.push_back({id, Fate::kept});
+                // The removal of a note the user is typing in waits for a later round, as a
+                // change of it does; only a copy that is not read again keeps it for good.
+                if (!unchanged || theirs.complete)
+                    result.outcomes.push_back({id, Fate::kept});
             } else if (!back_since && removal != theirs.removed.end() && !removal->second.empty()) {
                 result.outcomes.push_back({id, Fate::kept});
             }

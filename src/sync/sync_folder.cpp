@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -105,6 +106,27 @@ std::map<std::string, int> comebacks_in(const Json& object) {
         if (it.value().is_number_integer() && it.value().get<long long>() > 0)
             comebacks.emplace(it.key(), int(std::min<long long>(it.value().get<long long>(), 1 << 30)));
     return comebacks;
+}
+
+// The digest of the bytes of the file at `path` when it holds the notes `records` in another
+// order, as a computer that lists them otherwise writes them; nothing when it holds others.
+std::optional<QByteArray> same_notes_in(const QString& path, const Json& records) {
+    QFile file(path);
+    if (!open_for_reading(file).isEmpty())
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const JsonRead read = parse_json_document(bytes, LoneSurrogates::replaced);
+    if (read.outcome != JsonRead::Outcome::Parsed || !read.value.is_array() ||
+        read.value.size() != records.size())
+        return std::nullopt;
+    std::multiset<std::string> held, ours;
+    for (const Json& record : read.value)
+        held.insert(note_merge::record_digest(record));
+    for (const Json& record : records)
+        ours.insert(note_merge::record_digest(record));
+    if (held != ours)
+        return std::nullopt;
+    return digest(bytes);
 }
 
 } // namespace
@@ -369,15 +391,19 @@ QString SyncFolder::write(const QString& folder, const Json& records, const QByt
             failures << error;
     }
     const QString shared_path = QDir(folder).filePath(SHARED_FILE);
+    QByteArray shared_digest = digest(notes_text);
     if (write_shared && !file_holds(shared_path, notes_text)) {
-        const QString error = write_file_atomically(shared_path, notes_text);
-        if (!error.isEmpty())
+        // Another computer that lists the same notes in another order wrote them: writing this
+        // order over it would swap the two back and forth at every save of each.
+        if (const std::optional<QByteArray> same = same_notes_in(shared_path, records))
+            shared_digest = *same;
+        else if (const QString error = write_file_atomically(shared_path, notes_text); !error.isEmpty())
             failures << error;
     }
     if (failures.isEmpty())
         _offer(folder, records);
     if (failures.isEmpty() && write_shared) {
-        took_shared(folder, digest(notes_text));
+        took_shared(folder, shared_digest);
         // wispen.json holds these notes now. A note removed here keeps its last version in the
         // base: until every computer has removed it too, wispen.json may show it again, and
         // then it must not come back as new.

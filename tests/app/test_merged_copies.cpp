@@ -97,6 +97,7 @@ private slots:
     void fields_the_program_does_not_know_are_kept_from_the_sync_copy();
     void two_computers_share_one_sync_folder();
     void the_same_note_typed_on_both_keeps_both_texts();
+    void an_idle_save_writes_nothing_to_the_sync_folder_data();
     void an_idle_save_writes_nothing_to_the_sync_folder();
     void notes_with_one_id_are_told_apart_and_undo_brings_them_back();
 };
@@ -232,6 +233,10 @@ void TestMergedCopies::two_computers_share_one_sync_folder() {
     // Notes made on each reach the other.
     QCOMPARE(titles_of(*desk.app), (QStringList{"desk", "laptop"}));
     QCOMPARE(titles_of(*laptop.app), (QStringList{"desk", "laptop"}));
+    // One that arrives asks the window system not to hand it the keyboard, which stays with the
+    // window the user types in; the desk's own note was shown as ever.
+    QVERIFY(note_titled(*desk.app, "laptop")->testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(!note_titled(*desk.app, "desk")->testAttribute(Qt::WA_ShowWithoutActivating));
     // Each computer writes a file of its own, which the other reads.
     QCOMPARE(QDir(cloud.filePath(SyncFolder::COMPUTERS_FOLDER)).entryList(QDir::Files).size(), 2);
 
@@ -294,15 +299,28 @@ void TestMergedCopies::the_same_note_typed_on_both_keeps_both_texts() {
     QVERIFY(titles_of(*desk.app).join(' ').contains(QStringLiteral("Conflict copy from ")));
 }
 
+void TestMergedCopies::an_idle_save_writes_nothing_to_the_sync_folder_data() {
+    QTest::addColumn<bool>("laptop_has_a_note");
+    QTest::newRow("the desk's notes") << false;
+    // Each lists its own note first, the other's after it: the same notes in two orders.
+    QTest::newRow("a note made on each") << true;
+}
+
 void TestMergedCopies::an_idle_save_writes_nothing_to_the_sync_folder() {
+    QFETCH(bool, laptop_has_a_note);
     QTemporaryDir cloud;
     Computer desk(cloud.path());
     Computer laptop(cloud.path());
     QVERIFY(write_json(desk.data().notes_file(), Json::array({note("d", "desk")})));
+    if (laptop_has_a_note)
+        QVERIFY(write_json(laptop.data().notes_file(), Json::array({note("l", "laptop")})));
     desk.start();
     laptop.start();
-    desk.save();
-    laptop.save();
+    for (int round = 0; round < 2; ++round) {
+        desk.save();
+        laptop.save();
+    }
+    QCOMPARE(titles_of(*desk.app), titles_of(*laptop.app));
 
     const auto stamps = [&cloud] {
         QStringList seen;

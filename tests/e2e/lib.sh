@@ -97,6 +97,17 @@ e2e_wait_until() {
   return 1
 }
 
+# Waits until the command succeeds, up to $1 seconds of wall time, however long each try takes:
+# for checks that read files and ask the X server about several windows.
+e2e_wait_seconds() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+
 # The main window is the program's 320 x 480 window called Wispen; the notes share the title
 # but not the size, so the size tells them apart.
 e2e_main_window() {

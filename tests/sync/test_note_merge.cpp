@@ -65,6 +65,7 @@ private slots:
     void both_computers_make_the_same_single_conflict_copy();
     void the_agreement_lets_a_later_edit_through_without_a_conflict();
     void a_note_being_typed_in_keeps_the_users_text();
+    void a_removal_of_a_note_being_typed_in_waits();
     void the_result_does_not_depend_on_which_side_is_ours();
     void a_thousand_notes_merge_by_id();
     void duplicate_ids_get_fresh_ids_and_keep_their_content();
@@ -353,6 +354,28 @@ void TestNoteMerge::a_note_being_typed_in_keeps_the_users_text() {
     QCOMPARE(int(copied.records.size()), 2);
     QCOMPARE(dump(copied.records[0]), dump(typing[0]));
     QCOMPARE(text_of(copied.records[1], "content"), std::string("c, elsewhere"));
+}
+
+void TestNoteMerge::a_removal_of_a_note_being_typed_in_waits() {
+    const Json notes = parsed(R"([{"id":"a","title":"A"},{"id":"b","title":"B"}])");
+    const Json left = parsed(R"([{"id":"b","title":"B"}])");
+    // The laptop removed the note in which the desk's user has the keyboard, unchanged as yet.
+    const Copy laptop = copy_of(R"([{"id":"b","title":"B"}])", "Laptop", {{"a", record_digest(notes[0])}});
+    const Result waiting = merge(base_of(notes), Copy{notes, "Desk"}, laptop, {"a"});
+    QCOMPARE(dump(waiting.records), dump(notes));
+    // Nothing to tell: the note was not changed here, and it goes at a later round.
+    QCOMPARE(fates(waiting), QString());
+    QVERIFY(waiting.removed_records.empty());
+
+    const Result later = merge(waiting.agreed, Copy{waiting.records, "Desk"}, laptop);
+    QCOMPARE(dump(later.records), dump(left));
+    QCOMPARE(fates(later), QStringLiteral("a:removed"));
+
+    // A file that the save is about to write over is not read again: the note stays for good.
+    const Copy file = copy_of(R"([{"id":"b","title":"B"}])", "notes.json", {}, true);
+    const Result kept = merge(base_of(notes), Copy{notes, "Desk"}, file, {"a"});
+    QCOMPARE(dump(kept.records), dump(notes));
+    QCOMPARE(fates(kept), QStringLiteral("a:kept"));
 }
 
 void TestNoteMerge::the_result_does_not_depend_on_which_side_is_ours() {
