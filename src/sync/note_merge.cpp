@@ -57,6 +57,27 @@ std::string copy_id(const std::string& note_id, const Json& losing_text) {
     return QUuid::createUuidV5(space, name).toString(QUuid::WithoutBraces).toStdString();
 }
 
+constexpr long long DEFAULT_LEFT = 120;
+constexpr long long DEFAULT_TOP = 120;
+constexpr long long DEFAULT_WIDTH = 270;
+constexpr long long COPY_GAP = 16;
+// A hand-edited place or width far outside any screen is not added up into an overflow.
+constexpr double SANE_LIMIT = 1e9;
+
+long long sane_integer(const Json* value, long long fallback) {
+    if (value && value->is_number_integer() && std::abs(value->get<double>()) < SANE_LIMIT)
+        return value->get<long long>();
+    return fallback;
+}
+
+// The left edge right of a note at `x` that is `width` wide. A left edge that cannot be read
+// stays as the note had it.
+Json beside(const Json* x, const Json* width) {
+    if (x && !(x->is_number_integer() && std::abs(x->get<double>()) < SANE_LIMIT))
+        return *x;
+    return sane_integer(x, DEFAULT_LEFT) + std::max(0LL, sane_integer(width, DEFAULT_WIDTH)) + COPY_GAP;
+}
+
 Json conflict_copy(const Json& loser, const std::string& note_id, const std::set<std::string>& text_keys,
                    const std::string& from) {
     Json copy = loser;
@@ -64,13 +85,10 @@ Json conflict_copy(const Json& loser, const std::string& note_id, const std::set
     const Json* title = field(loser, "title");
     copy["title"] =
         conflict_title(title && title->is_string() ? title->get<std::string>() : std::string(), from);
-    // Beside its note rather than on top of it, so both can be seen.
-    for (const char* key : {"x", "y"}) {
-        const Json* value = field(loser, key);
-        // A hand-edited place far outside any screen stays as it is rather than overflow.
-        if (value && value->is_number_integer() && std::abs(value->get<double>()) < 1e9)
-            copy[key] = value->get<long long>() + 24;
-    }
+    // Beside its note, to its right with a gap, so that both can be read side by side; a place
+    // this puts off the screens is brought within reach when the copy is shown.
+    copy["x"] = beside(field(loser, "x"), field(loser, "w"));
+    copy["y"] = field(loser, "y") ? *field(loser, "y") : Json(DEFAULT_TOP);
     copy["visible"] = true;
     return copy;
 }

@@ -63,6 +63,8 @@ private slots:
     void a_removal_names_the_version_it_removed();
     void both_computers_make_the_same_single_conflict_copy_data();
     void both_computers_make_the_same_single_conflict_copy();
+    void a_conflict_copy_stands_beside_its_note_data();
+    void a_conflict_copy_stands_beside_its_note();
     void the_agreement_lets_a_later_edit_through_without_a_conflict();
     void a_note_being_typed_in_keeps_the_users_text();
     void a_removal_of_a_note_being_typed_in_waits();
@@ -318,6 +320,41 @@ void TestNoteMerge::both_computers_make_the_same_single_conflict_copy() {
         merge(at_desk.agreed, Copy{at_desk.records, "Desk"}, Copy{at_laptop.records, "Laptop"});
     QCOMPARE(dump(again.records), dump(at_desk.records));
     QCOMPARE(fates(again), QString());
+}
+
+void TestNoteMerge::a_conflict_copy_stands_beside_its_note_data() {
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("copy_place");
+
+    QTest::newRow("right of the note, with a gap") << R"("x":100,"y":80,"w":300)"
+                                                   << R"({"x":416,"y":80})";
+    QTest::newRow("no size: the default width") << R"("x":100,"y":80)" << R"({"x":386,"y":80})";
+    QTest::newRow("no place: right of the default place") << R"("w":200)" << R"({"x":336,"y":120})";
+    QTest::newRow("a place far outside any screen stays as it is")
+        << R"("x":1e300,"y":-5,"w":270)" << R"({"x":1e300,"y":-5})";
+    QTest::newRow("a width far outside any screen counts as the default")
+        << R"("x":0,"y":0,"w":9223372036854775807)" << R"({"x":286,"y":0})";
+}
+
+// The two versions are read side by side, not one on top of the other.
+void TestNoteMerge::a_conflict_copy_stands_beside_its_note() {
+    QFETCH(QString, place);
+    QFETCH(QString, copy_place);
+
+    const std::string fields = place.toStdString();
+    const Json base_record = Json::parse(R"({"id":"n",)" + fields + R"(,"content":"c"})");
+    Json desk = base_record;
+    desk["content"] = "desk";
+    Json laptop = base_record;
+    laptop["content"] = "laptop";
+
+    const Result merged =
+        merge(base_of(Json::array({base_record})), Copy{Json::array({desk}), "Desk"},
+              Copy{Json::array({laptop}), "Laptop"});
+
+    QCOMPARE(int(merged.records.size()), 2);
+    const Json& copy = merged.records[1];
+    QCOMPARE(dump(Json{{"x", copy["x"]}, {"y", copy["y"]}}), dump(Json::parse(copy_place.toStdString())));
 }
 
 void TestNoteMerge::the_agreement_lets_a_later_edit_through_without_a_conflict() {
