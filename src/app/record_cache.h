@@ -1,10 +1,14 @@
 #pragma once
 
 #include "note_window/record_state.h"
+#include "sync/sync_folder.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+
+#include <memory>
+#include <vector>
 
 class NoteWindow;
 
@@ -21,10 +25,16 @@ public:
     // `note`'s record as the notes file holds it, laid out as an element of its array.
     const QByteArray& record_text(const NoteWindow* note);
 
+    // Each note's record, in their order, with a version number that is new whenever the record
+    // was made again: what the sync folder lays out of a record it lays out once per version.
+    std::vector<SavedRecord> records(const QList<NoteWindow*>& notes);
+
 private:
     struct Entry {
         RecordState state;
         QByteArray text;
+        std::shared_ptr<const Json> record;
+        quint64 version = 0;
     };
 
     // Lays `note`'s record out again when it changed; returns whether it did.
