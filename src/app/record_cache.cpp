@@ -24,12 +24,24 @@ QByteArray RecordCache::notes_file(const QList<NoteWindow*>& notes) {
 
     QList<QByteArray> texts;
     texts.reserve(notes.size());
-    for (const NoteWindow* note : notes)
-        texts.append(_entries.constFind(note)->text);
+    _joined_records.clear();
+    _joined_records.reserve(notes.size());
+    for (const NoteWindow* note : notes) {
+        const Entry& entry = *_entries.constFind(note);
+        texts.append(entry.text);
+        _joined_records.push_back(SavedRecord{entry.record, entry.version});
+    }
     forget_removed_notes(notes);
     _joined_notes = notes;
     _joined_file = json_array_layout(texts);
     return _joined_file;
+}
+
+std::vector<SavedRecord> RecordCache::records_of(const QByteArray& file, const QList<NoteWindow*>& notes) {
+    // Only the very bytes notes_file gave are known to be made of those records.
+    if (!_joined_file.isNull() && file.constData() == _joined_file.constData() && notes == _joined_notes)
+        return _joined_records;
+    return records(notes);
 }
 
 const QByteArray& RecordCache::record_text(const NoteWindow* note) {

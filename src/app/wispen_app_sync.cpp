@@ -100,7 +100,7 @@ QString WispenApp::_write_sync_copy(const QByteArray& notes_text, const Json& se
             return _sync_folder_unusable(folder, folder_info.exists());
         _missing_sync_folder.clear();
 
-        const std::vector<SavedRecord> records = _record_cache.records(notes);
+        const std::vector<SavedRecord> records = _record_cache.records_of(notes_text, notes);
         // A conflict copy that a cloud client made goes only when nothing of it waited for the
         // user to stop typing.
         const QList<FolderCopy> tidied = _busy_notes().empty() ? _sync_merged : QList<FolderCopy>();
