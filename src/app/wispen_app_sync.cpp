@@ -48,8 +48,9 @@ void WispenApp::_merge_sync_folder(const Json& settings) {
             _keep_before_merging(copy);
             const note_merge::Result result = _merge_in(sync.base(folder, copy.key), copy.copy);
             sync.agree(folder, copy.key, result.agreed);
-            // A version that waits for the user to stop typing is read again at the next save.
-            if (_busy_notes().empty())
+            // A version that waits for the user to stop typing is read again at the next save;
+            // a file with nothing waiting is not, whichever note the user is typing in.
+            if (!result.waited)
                 sync.took(folder, copy);
             _sync_merged << copy;
         }

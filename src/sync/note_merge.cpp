@@ -241,10 +241,13 @@ Result merge(const std::optional<Base>& base, const Copy& ours, const Copy& thei
             // Ours brought it back after theirs removed it: that removal is over.
             const bool back_since = comebacks(ours, id) > comebacks(theirs, id);
             if (theirs_removed(id) && !back_since && (agreed_on_it || removed_this_version)) {
-                if ((removed_this_version || unchanged_since(record, **b)) && !busy.count(id)) {
-                    result.removed_records.push_back(record);
-                    result.outcomes.push_back({id, Fate::removed});
-                    continue;
+                if (removed_this_version || unchanged_since(record, **b)) {
+                    if (!busy.count(id)) {
+                        result.removed_records.push_back(record);
+                        result.outcomes.push_back({id, Fate::removed});
+                        continue;
+                    }
+                    result.waited = true;
                 }
                 result.outcomes.push_back({id, Fate::kept});
             } else if (!back_since && removal != theirs.removed.end() && !removal->second.empty()) {
@@ -256,6 +259,8 @@ Result merge(const std::optional<Base>& base, const Copy& ours, const Copy& thei
         const Json* b_record = (b && b->has_value()) ? &**b : nullptr;
         if (busy.count(id) && !alike(&record, t)) {
             result.records.push_back(record);
+            const NoteMerge later = merge_note(id, b_record, record, *t, ours.name, theirs.name);
+            result.waited |= later.copy.has_value() || !alike(&later.merged, &record);
             // Theirs' words would be gone with a file that is not read again: they become a copy.
             const Json their_text = part_of(*t, TEXT_FIELDS);
             const bool theirs_wrote =

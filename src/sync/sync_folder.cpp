@@ -170,18 +170,24 @@ QList<FolderCopy> SyncFolder::read_others(const QString& folder) {
         if (name == own)
             continue;
         const QString key = QStringLiteral("computer:") + name;
+        const QString bytes_key = taken_key(place, key);
+        // A file merged as it is now has nothing new: the save after an edit here does not read
+        // a thousand notes of another computer's again while nothing has written the file since
+        // (its stamp, taken before the bytes were read, says so), nor hash them when it did.
+        platform::FileStamp stamp;
+        const bool stamped = platform::file_stamp(computers.filePath(name).toUtf8().toStdString(), stamp);
+        if (const auto held = _taken_stamps.constFind(bytes_key);
+            stamped && held != _taken_stamps.constEnd() && held->settled && *held == stamp)
+            continue;
         QFile source(computers.filePath(name));
         if (!open_for_reading(source).isEmpty())
             continue;
         const QByteArray bytes = source.readAll();
-        // A file merged as it is now has nothing new: the save after an edit here does not read
-        // a thousand notes of another computer's again, nor hash them.
-        const QString bytes_key = taken_key(place, key);
-        if (const auto known = _taken_bytes.constFind(bytes_key); known != _taken_bytes.constEnd() && *known == bytes)
-            continue;
-        const QByteArray bytes_digest = digest(bytes);
+        const auto known = _taken_bytes.constFind(bytes_key);
+        const QByteArray bytes_digest =
+            known != _taken_bytes.constEnd() && known->bytes == bytes ? known->digest : digest(bytes);
         if (taken(folder, key) == bytes_digest) {
-            _taken_bytes.insert(bytes_key, bytes);
+            _remember_taken(bytes_key, bytes, bytes_digest, stamped ? &stamp : nullptr);
             continue;
         }
         JsonRead read = parse_json_document(bytes, LoneSurrogates::replaced);
@@ -194,6 +200,8 @@ QList<FolderCopy> SyncFolder::read_others(const QString& folder) {
         FolderCopy copy{computers.filePath(name), key.toStdString(), note_merge::Copy{}, false};
         copy.digest = bytes_digest;
         copy.bytes = bytes;
+        if (stamped)
+            copy.stamp = stamp;
         copy.copy.records = (*file)["notes"];
         copy.copy.name = writer.is_string() ? writer.get<std::string>() : computer;
         copy.copy.removed = removals_in(file->value("removed", Json()));
@@ -219,7 +227,7 @@ QList<FolderCopy> SyncFolder::read_others(const QString& folder) {
     return found;
 }
 
-SharedRead SyncFolder::read_shared(const QString& folder) const {
+SharedRead SyncFolder::read_shared(const QString& folder) {
     const QString path = QDir(folder).filePath(SHARED_FILE);
     const QFileInfo info(path);
     if (!info.exists())
@@ -231,6 +239,10 @@ SharedRead SyncFolder::read_shared(const QString& folder) const {
         return SharedRead{SharedRead::Outcome::unopenable, std::nullopt,
                           QStringLiteral("it cannot be opened: %1").arg(refusal)};
     const QByteArray bytes = file.readAll();
+    if (file.error() == QFileDevice::NoError)
+        _known_bytes.insert(path, bytes);
+    else
+        _known_bytes.remove(path);
     if (const auto held = _shared_bytes.constFind(canonical(folder)); held != _shared_bytes.constEnd() && *held == bytes)
         return SharedRead{};
     const JsonRead read = parse_json_document(bytes, LoneSurrogates::replaced);
@@ -291,7 +303,17 @@ void SyncFolder::took(const QString& folder, const FolderCopy& copy) {
         return;
     _object_in(_folder_state(folder), "taken")[copy.key] = copy.digest.toStdString();
     _state_changed = true;
-    _taken_bytes.insert(taken_key(canonical(folder), QString::fromStdString(copy.key)), copy.bytes);
+    _remember_taken(taken_key(canonical(folder), QString::fromStdString(copy.key)), copy.bytes, copy.digest,
+                    copy.stamp ? &*copy.stamp : nullptr);
+}
+
+void SyncFolder::_remember_taken(const QString& key, const QByteArray& bytes, const QByteArray& bytes_digest,
+                                 const platform::FileStamp* stamp) {
+    _taken_bytes.insert(key, TakenBytes{bytes, bytes_digest});
+    if (stamp)
+        _taken_stamps.insert(key, *stamp);
+    else
+        _taken_stamps.remove(key);
 }
 
 QByteArray SyncFolder::taken(const QString& folder, const QString& key) const {
@@ -463,16 +485,18 @@ QString SyncFolder::write(const QString& folder, const std::vector<SavedRecord>&
     const QByteArray own_bytes = computer_file::layout(parts);
     const QString own_path = _own_path(folder);
     QStringList failures;
-    if (!file_holds(own_path, own_bytes)) {
+    if (_must_write(own_path, own_bytes)) {
         QString error = make_private_folder(QFileInfo(own_path).absolutePath());
         if (error.isEmpty())
             error = write_file_atomically(own_path, own_bytes);
+        _wrote(own_path, own_bytes, error);
         if (!error.isEmpty())
             failures << error;
     }
     const QString shared_path = QDir(folder).filePath(SHARED_FILE);
-    if (write_shared && !file_holds(shared_path, notes_text)) {
+    if (write_shared && _must_write(shared_path, notes_text)) {
         const QString error = write_file_atomically(shared_path, notes_text);
+        _wrote(shared_path, notes_text, error);
         if (!error.isEmpty())
             failures << error;
     }
@@ -489,6 +513,25 @@ QString SyncFolder::write(const QString& folder, const std::vector<SavedRecord>&
                 QFile::remove(copy.path);
     }
     return failures.join(QStringLiteral("; "));
+}
+
+bool SyncFolder::_must_write(const QString& path, const QByteArray& bytes) {
+    // Bytes other than those this run last wrote or found there are not there (short of someone
+    // writing these very bytes in the moment since): the file is read only to look for the same.
+    const auto known = _known_bytes.constFind(path);
+    if (known != _known_bytes.constEnd() && *known != bytes)
+        return true;
+    if (!file_holds(path, bytes))
+        return true;
+    _known_bytes.insert(path, bytes);
+    return false;
+}
+
+void SyncFolder::_wrote(const QString& path, const QByteArray& bytes, const QString& error) {
+    if (error.isEmpty())
+        _known_bytes.insert(path, bytes);
+    else
+        _known_bytes.remove(path);
 }
 
 void SyncFolder::_agree_on_written(const QString& place, const std::vector<SavedRecord>& records,

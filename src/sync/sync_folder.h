@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/platform.h"
 #include "storage/json.h"
 #include "sync/note_merge.h"
 
@@ -45,6 +46,8 @@ struct FolderCopy {
     QByteArray digest{};
     // The bytes read, which the next save compares with the file rather than hashing it again.
     QByteArray bytes{};
+    // The file's stamp right before they were read.
+    std::optional<platform::FileStamp> stamp{};
 };
 
 // What became of reading wispen.json.
@@ -91,7 +94,7 @@ public:
     // whole; one that is missing, empty, cut short or still a placeholder is not read this round.
     QList<FolderCopy> read_others(const QString& folder);
     // wispen.json, when it holds notes other than this computer last wrote or read there.
-    SharedRead read_shared(const QString& folder) const;
+    SharedRead read_shared(const QString& folder);
     // Its notes, as read_shared gave them with `bytes`, are merged: the same bytes are not
     // merged again.
     void took_shared(const QString& folder, const QByteArray& bytes);
@@ -149,6 +152,8 @@ private:
     // Each record's layout, made for the versions not laid out before.
     std::vector<const NoteLayout*> _laid_out(const std::vector<SavedRecord>& records);
     const QByteArray& _comebacks_layout();
+    void _remember_taken(const QString& key, const QByteArray& bytes, const QByteArray& bytes_digest,
+                         const platform::FileStamp* stamp);
     // Another computer can only have a note of this one's from a version this one wrote: the
     // first version this computer wrote of each note is where every later version of it, here
     // or there, comes from, and so the base of a note on which the two have agreed nothing yet.
@@ -159,6 +164,9 @@ private:
     // them out. Returns whether the notes are the very ones (the same ids in the same order)
     // that the last call wrote, when nothing can have been removed since.
     bool _removed_since(const QString& folder, const QString& place, const std::vector<const NoteLayout*>& notes);
+    // Whether the file at `path` must be written to hold `bytes`, and what a write of them left.
+    bool _must_write(const QString& path, const QByteArray& bytes);
+    void _wrote(const QString& path, const QByteArray& bytes, const QString& error);
     // wispen.json holds `records` now.
     void _agree_on_written(const QString& place, const std::vector<SavedRecord>& records, bool same_notes);
 
@@ -180,11 +188,19 @@ private:
     QHash<QString, std::unordered_set<std::string>> _offered_ids;
     QSet<QString> _offered_all;
     quint64 _write_round = 0;
-    // The bytes of each file of another computer as this run last merged them, by canonical
-    // folder and key: compared whole rather than hashed at every save.
-    QHash<QString, QByteArray> _taken_bytes;
+    // The bytes of each file of another computer as this run last merged them (or found them
+    // merged), with their digest, and the file's stamp right before they were read, by canonical
+    // folder and key: an unchanged stamp spares reading them, equal bytes spare hashing them.
+    struct TakenBytes {
+        QByteArray bytes;
+        QByteArray digest;
+    };
+    QHash<QString, TakenBytes> _taken_bytes;
+    QHash<QString, platform::FileStamp> _taken_stamps;
     // What this run last agreed on with wispen.json, and its bytes then, by the sync folder's
     // canonical path.
     QHash<QString, SharedAgreement> _shared_base;
     QHash<QString, QByteArray> _shared_bytes;
+    // What this run last wrote to, or read in, each file it writes, by path.
+    QHash<QString, QByteArray> _known_bytes;
 };
