@@ -519,7 +519,7 @@ bool SyncFolder::_must_write(const QString& path, const QByteArray& bytes) {
     // Bytes other than those this run last wrote or found there are not there (short of someone
     // writing these very bytes in the moment since): the file is read only to look for the same.
     const auto known = _known_bytes.constFind(path);
-    if (known != _known_bytes.constEnd() && *known != bytes)
+    if (known != _known_bytes.constEnd() && known->constData() != bytes.constData() && *known != bytes)
         return true;
     if (!file_holds(path, bytes))
         return true;
@@ -569,7 +569,7 @@ void SyncFolder::_agree_on_written(const QString& place, const std::vector<Saved
         }
         agreed.gone = std::move(gone);
     }
-    _shared_base.insert(place, std::move(agreed));
+    _shared_base[place] = std::move(agreed);
 }
 
 void SyncFolder::_offer(const QString& place, const std::vector<SavedRecord>& records,
