@@ -1,13 +1,12 @@
 #pragma once
 
 #include "note_window/record_state.h"
-#include "sync/sync_folder.h"
+#include "sync/saved_record.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 
-#include <memory>
 #include <vector>
 
 class NoteWindow;

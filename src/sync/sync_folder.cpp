@@ -1,10 +1,10 @@
 #include "sync/sync_folder.h"
 
-#include "sync/computer_file.h"
 #include "storage/atomic_write.h"
 #include "storage/file_calls.h"
 #include "storage/json_reading.h"
 #include "storage/record_check.h"
+#include "sync/computer_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -243,7 +243,8 @@ SharedRead SyncFolder::read_shared(const QString& folder) {
         _known_bytes.insert(path, bytes);
     else
         _known_bytes.remove(path);
-    if (const auto held = _shared_bytes.constFind(canonical(folder)); held != _shared_bytes.constEnd() && *held == bytes)
+    if (const auto held = _shared_bytes.constFind(canonical(folder));
+        held != _shared_bytes.constEnd() && *held == bytes)
         return SharedRead{};
     const JsonRead read = parse_json_document(bytes, LoneSurrogates::replaced);
     if (read.outcome != JsonRead::Outcome::Parsed)
@@ -287,8 +288,8 @@ void SyncFolder::came_back(const std::string& id) {
 
 const QByteArray& SyncFolder::_comebacks_layout() {
     if (!_comebacks_known) {
-        _comebacks_text =
-            computer_file::nested_layout(_state.value("comebacks", Json::object()), computer_file::MEMBER_DEPTH);
+        _comebacks_text = computer_file::nested_layout(_state.value("comebacks", Json::object()),
+                                                       computer_file::MEMBER_DEPTH);
         _comebacks_known = true;
     }
     return _comebacks_text;
@@ -338,8 +339,9 @@ std::optional<note_merge::Base> SyncFolder::base(const QString& folder, const st
     const bool is_shared = key == SHARED_FILE.toStdString();
     const bool known = is_shared ? shared != _shared_base.constEnd()
                                  : bases != state->end() && bases->is_object() && bases->contains(key);
-    note_merge::Base base =
-        !known ? note_merge::Base{} : is_shared ? shared->base() : base_from_json((*bases)[key]);
+    note_merge::Base base = !known      ? note_merge::Base{}
+                            : is_shared ? shared->base()
+                                        : base_from_json((*bases)[key]);
     const auto offered = state->find("offered");
     if (offered == state->end() || !offered->is_object())
         return known ? std::optional(base) : std::nullopt;
@@ -353,7 +355,8 @@ void SyncFolder::agree(const QString& folder, const std::string& key, const note
     // a new run falls back on the first versions this computer wrote, which every version
     // there comes from.
     if (key == SHARED_FILE.toStdString()) {
-        _shared_base.insert(canonical(folder), SharedAgreement{{}, std::make_shared<const note_merge::Base>(agreed)});
+        _shared_base.insert(canonical(folder),
+                            SharedAgreement{{}, std::make_shared<const note_merge::Base>(agreed)});
         return;
     }
     _object_in(_folder_state(folder), "bases")[key] = base_to_json(agreed);
@@ -385,8 +388,9 @@ std::vector<const SyncFolder::NoteLayout*> SyncFolder::_laid_out(const std::vect
     for (const SavedRecord& saved : records) {
         const auto [entry, fresh] = _layouts.try_emplace(saved.version);
         if (fresh)
-            entry->second = NoteLayout{note_merge::id_of(*saved.record), note_merge::record_digest(*saved.record),
-                                       computer_file::nested_layout(*saved.record, computer_file::NOTE_DEPTH)};
+            entry->second =
+                NoteLayout{note_merge::id_of(*saved.record), note_merge::record_digest(*saved.record),
+                           computer_file::nested_layout(*saved.record, computer_file::NOTE_DEPTH)};
         notes.push_back(&entry->second);
     }
     return notes;
@@ -562,7 +566,8 @@ void SyncFolder::_agree_on_written(const QString& place, const std::vector<Saved
                 if (const auto last = written_before.find(it.key()); last != written_before.end()) {
                     gone->emplace(it.key(), *last->second);
                 } else if (earlier->gone) {
-                    if (const auto last = earlier->gone->find(it.key()); last != earlier->gone->end() && last->second)
+                    if (const auto last = earlier->gone->find(it.key());
+                        last != earlier->gone->end() && last->second)
                         gone->emplace(it.key(), last->second);
                 }
             }

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "storage/json.h"
 #include "sync/note_merge.h"
+#include "sync/saved_record.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -19,14 +20,6 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
-
-// A note as a save writes it: its record, and a number that is new whenever the record is. What
-// the sync folder makes of a record (its layout in this computer's file, its digest) is made
-// once per version of it, so a save after one edit makes it for one note.
-struct SavedRecord {
-    std::shared_ptr<const Json> record;
-    quint64 version = 0;
-};
 
 // A copy of the notes that another computer, or a cloud client, left in the sync folder.
 struct FolderCopy {
@@ -114,8 +107,8 @@ public:
     // Returns why a file could not be written, naming it, or an empty string.
     // `write_shared` false leaves wispen.json as it is this round.
     // Each record's version must be new whenever its record is (RecordCache gives such).
-    QString write(const QString& folder, const std::vector<SavedRecord>& records, const QByteArray& notes_text,
-                  const QList<FolderCopy>& merged, bool write_shared = true);
+    QString write(const QString& folder, const std::vector<SavedRecord>& records,
+                  const QByteArray& notes_text, const QList<FolderCopy>& merged, bool write_shared = true);
     // Writes what this computer agreed on when it changed. Returns why it could not, or "".
     QString save_state();
 
@@ -125,6 +118,10 @@ private:
         std::string id;
         std::string digest;
         QByteArray text;
+    };
+    struct TakenBytes {
+        QByteArray bytes;
+        QByteArray digest;
     };
     // What this computer last wrote to its own file in a folder: each note's id and digest, in
     // the file's order.
@@ -163,7 +160,8 @@ private:
     // Lists the ids of the notes this computer removed since it last wrote its file, and lays
     // them out. Returns whether the notes are the very ones (the same ids in the same order)
     // that the last call wrote, when nothing can have been removed since.
-    bool _removed_since(const QString& folder, const QString& place, const std::vector<const NoteLayout*>& notes);
+    bool _removed_since(const QString& folder, const QString& place,
+                        const std::vector<const NoteLayout*>& notes);
     // Whether the file at `path` must be written to hold `bytes`, and what a write of them left.
     bool _must_write(const QString& path, const QByteArray& bytes);
     void _wrote(const QString& path, const QByteArray& bytes, const QString& error);
@@ -191,10 +189,6 @@ private:
     // The bytes of each file of another computer as this run last merged them (or found them
     // merged), with their digest, and the file's stamp right before they were read, by canonical
     // folder and key: an unchanged stamp spares reading them, equal bytes spare hashing them.
-    struct TakenBytes {
-        QByteArray bytes;
-        QByteArray digest;
-    };
     QHash<QString, TakenBytes> _taken_bytes;
     QHash<QString, platform::FileStamp> _taken_stamps;
     // What this run last agreed on with wispen.json, and its bytes then, by the sync folder's

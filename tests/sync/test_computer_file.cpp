@@ -20,8 +20,11 @@ QByteArray joined_layout(const Json& file) {
     std::vector<QByteArray> notes;
     for (const Json& record : file["notes"])
         notes.push_back(nested_layout(record, NOTE_DEPTH));
-    Parts parts{file["computer"].get<std::string>(), file["name"].get<std::string>(), {},
-                nested_layout(file["removed"], MEMBER_DEPTH), nested_layout(file["comebacks"], MEMBER_DEPTH)};
+    Parts parts{file["computer"].get<std::string>(),
+                file["name"].get<std::string>(),
+                {},
+                nested_layout(file["removed"], MEMBER_DEPTH),
+                nested_layout(file["comebacks"], MEMBER_DEPTH)};
     for (const QByteArray& note : notes)
         parts.notes.push_back(&note);
     return layout(parts);
@@ -41,14 +44,15 @@ private slots:
         const Json none = Json::object();
 
         QTest::newRow("no notes") << Json::array() << none << none << std::string("laptop");
-        QTest::newRow("one note") << Json::array({Json::object(
-                                         {{"id", "a"}, {"x", 40}, {"y", -12}, {"title", "Plan"}, {"visible", true}})})
-                                  << none << none << std::string("laptop");
+        QTest::newRow("one note")
+            << Json::array(
+                   {Json::object({{"id", "a"}, {"x", 40}, {"y", -12}, {"title", "Plan"}, {"visible", true}})})
+            << none << none << std::string("laptop");
         const Json rows = Json::array({Json::object({{"text", "first"}, {"checked", true}}),
                                        Json::object({{"text", ""}, {"checked", false}})});
-        const Json deeper = Json::object(
-            {{"deeper", Json::array({Json::array({1, 2}), Json::array(),
-                                     Json::object({{"k", Json::array({Json::object()})}})})}});
+        const Json deeper =
+            Json::object({{"deeper", Json::array({Json::array({1, 2}), Json::array(),
+                                                  Json::object({{"k", Json::array({Json::object()})}})})}});
         QTest::newRow("checklists and empty parts")
             << Json::array({Json::object({{"id", "a"}, {"checklist", rows}}),
                             Json::object({{"id", "b"},

@@ -369,21 +369,32 @@ void TestNoteMerge::only_a_change_of_theirs_waits_for_the_user_data() {
     QTest::addColumn<bool>("waited");
 
     // The base holds n, m and k as both last agreed on them; ours has typed into n since.
-    QTest::newRow("theirs unchanged")
-        << R"([{"id":"n","content":"c"},{"id":"m","x":1},{"id":"k","x":2}])" << "" << "n" << false;
+    QTest::newRow("theirs unchanged") << R"([{"id":"n","content":"c"},{"id":"m","x":1},{"id":"k","x":2}])"
+                                      << ""
+                                      << "n" << false;
     QTest::newRow("theirs changed another note")
-        << R"([{"id":"n","content":"c"},{"id":"m","x":5},{"id":"k","x":2}])" << "" << "n" << false;
+        << R"([{"id":"n","content":"c"},{"id":"m","x":5},{"id":"k","x":2}])"
+        << ""
+        << "n" << false;
     QTest::newRow("theirs moved the note typed in")
-        << R"([{"id":"n","content":"c","x":9},{"id":"m","x":1},{"id":"k","x":2}])" << "" << "n" << true;
+        << R"([{"id":"n","content":"c","x":9},{"id":"m","x":1},{"id":"k","x":2}])"
+        << ""
+        << "n" << true;
     QTest::newRow("theirs changed its text")
-        << R"([{"id":"n","content":"c, elsewhere"},{"id":"m","x":1},{"id":"k","x":2}])" << "" << "n" << true;
+        << R"([{"id":"n","content":"c, elsewhere"},{"id":"m","x":1},{"id":"k","x":2}])"
+        << ""
+        << "n" << true;
     // A note changed here stays against a removal, typed in or not: nothing waits.
-    QTest::newRow("theirs removed the note typed in")
-        << R"([{"id":"m","x":1},{"id":"k","x":2}])" << "n" << "n" << false;
+    QTest::newRow("theirs removed the note typed in") << R"([{"id":"m","x":1},{"id":"k","x":2}])"
+                                                      << "n"
+                                                      << "n" << false;
     QTest::newRow("theirs removed the unchanged note with the caret")
-        << R"([{"id":"n","content":"c"},{"id":"k","x":2}])" << "m" << "m" << true;
-    QTest::newRow("theirs removed another note")
-        << R"([{"id":"n","content":"c"},{"id":"k","x":2}])" << "m" << "n" << false;
+        << R"([{"id":"n","content":"c"},{"id":"k","x":2}])"
+        << "m"
+        << "m" << true;
+    QTest::newRow("theirs removed another note") << R"([{"id":"n","content":"c"},{"id":"k","x":2}])"
+                                                 << "m"
+                                                 << "n" << false;
 }
 
 void TestNoteMerge::only_a_change_of_theirs_waits_for_the_user() {
