@@ -104,7 +104,8 @@ QString WispenApp::_write_sync_copy(const QByteArray& notes_text, const Json& se
         const std::vector<SavedRecord> records = _record_cache.records_of(notes_text, notes);
         // A conflict copy that a cloud client made goes only when nothing of it waited for the
         // user to stop typing.
-        const QList<FolderCopy> tidied = _busy_notes().empty() ? _sync_merged : QList<FolderCopy>();
+        const QList<FolderCopy> tidied =
+            _sync_merged.isEmpty() || !_busy_notes().empty() ? QList<FolderCopy>() : _sync_merged;
         SyncFolder& sync = _sync_folder_files();
         QString error = sync.write(folder, records, notes_text, tidied, !_sync_shared_held);
         if (error.isEmpty() && _sync_shared_held)
