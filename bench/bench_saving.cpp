@@ -146,7 +146,8 @@ private:
             Json{{"computer", "laptop-00000000"}, {"name", "laptop"}, {"notes", others}}.dump(2)));
         other.close();
         // It arrived a while before this computer's edit, as the other computer's saves do: by
-        // the time of the edit its stamp has settled.
+        // the time of the edit its stamp has settled. Meanwhile the windows come up and one of
+        // the notes takes the caret, as on a desktop.
         QTest::qWait(platform::SETTLED_AFTER_MS + 50);
         Json settings = bench.app->storage.get_settings();
         settings["sync_path"] = folder.toStdString();
