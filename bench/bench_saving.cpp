@@ -31,21 +31,39 @@ private slots:
         QFETCH(int, notes);
         BenchApp bench(notes);
         QVERIFY(bench.isValid());
-        const QString folder = bench._root.filePath(QStringLiteral("cloud"));
-        QVERIFY(QDir().mkpath(folder + QStringLiteral("/wispen-sync")));
-        Json others = Json::array();
-        for (const NoteWindow* each : bench.app->notes)
-            others.push_back(each->to_dict());
-        QFile other(folder + QStringLiteral("/wispen-sync/laptop-00000000.json"));
-        QVERIFY(other.open(QIODevice::WriteOnly));
-        other.write(QByteArray::fromStdString(
-            Json{{"computer", "laptop-00000000"}, {"name", "laptop"}, {"notes", others}}.dump(2)));
-        other.close();
-        Json settings = bench.app->storage.get_settings();
-        settings["sync_path"] = folder.toStdString();
-        bench.app->storage.save_settings(settings);
+        share_a_folder(bench);
         saves_after_an_edit(bench, notes);
         QCOMPARE(bench.app->notes.size(), notes);
+    }
+
+    // The disk's floor for what a shared folder adds to that save: this computer's file and
+    // wispen.json, as the save leaves them, written atomically on their own.
+    void write_sync_files_alone_data() { counts(); }
+    void write_sync_files_alone() {
+        QFETCH(int, notes);
+        BenchApp bench(notes);
+        QVERIFY(bench.isValid());
+        const QString folder = share_a_folder(bench);
+        bench.app->_do_save();
+        const QDir computers(folder + QStringLiteral("/wispen-sync"));
+        QStringList own = computers.entryList({QStringLiteral("*.json")}, QDir::Files);
+        own.removeAll(QStringLiteral("laptop-00000000.json"));
+        QCOMPARE(own.size(), 1);
+        const QString paths[] = {computers.filePath(own.first()), folder + QStringLiteral("/wispen.json")};
+        QByteArray files[2];
+        for (int i = 0; i < 2; ++i) {
+            QFile file(paths[i]);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            files[i] = file.readAll();
+        }
+        int round = 0;
+        QBENCHMARK {
+            ++round;
+            for (int i = 0; i < 2; ++i) {
+                files[i][files[i].size() / 2] = static_cast<char>('a' + round % 26);
+                QVERIFY(write_file_atomically(paths[i], files[i]).isEmpty());
+            }
+        }
     }
 
     void save_unchanged_data() { counts(); }
@@ -112,6 +130,31 @@ private slots:
     }
 
 private:
+    // A sync folder that another computer shares, set in the settings: its file holds every
+    // note. Returns the folder.
+    static QString share_a_folder(BenchApp& bench) {
+        const QString folder = bench._root.filePath(QStringLiteral("cloud"));
+        if (!QDir().mkpath(folder + QStringLiteral("/wispen-sync")))
+            qFatal("The sync folder cannot be made");
+        Json others = Json::array();
+        for (const NoteWindow* each : bench.app->notes)
+            others.push_back(each->to_dict());
+        QFile other(folder + QStringLiteral("/wispen-sync/laptop-00000000.json"));
+        if (!other.open(QIODevice::WriteOnly))
+            qFatal("The other computer's file cannot be written");
+        other.write(QByteArray::fromStdString(
+            Json{{"computer", "laptop-00000000"}, {"name", "laptop"}, {"notes", others}}.dump(2)));
+        other.close();
+        // It arrived a while before this computer's edit, as the other computer's saves do: by
+        // the time of the edit its stamp has settled. Meanwhile the windows come up and one of
+        // the notes takes the caret, as on a desktop.
+        QTest::qWait(platform::SETTLED_AFTER_MS + 50);
+        Json settings = bench.app->storage.get_settings();
+        settings["sync_path"] = folder.toStdString();
+        bench.app->storage.save_settings(settings);
+        return folder;
+    }
+
     static void saves_after_an_edit(BenchApp& bench, int notes) {
         NoteWindow* note = bench.app->notes.at(notes / 2);
         // The program's first save lays out every note; each later one only the notes that

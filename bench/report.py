@@ -224,15 +224,22 @@ def main():
             f"<= {limit:g} ms", check(None if value is None else value <= limit)
             + (f" ({fmt(value / (floor + stamp), 2)} x the two writes)" if value and floor and stamp else ""),
             qtest.format(exe="bench_saving", fn="save_after_an_edit", n=notes))
-    # The merge with another computer's file runs at saves only: at 1000 notes a save with a
-    # shared sync folder against the same save without one, measured in the same run.
-    shared = median("save_after_an_edit_with_a_shared_folder_1000")
-    alone = median("save_after_an_edit_1000")
-    ratio = shared / alone if shared and alone else None
-    row("Saving: one save after an edit, 1000 notes, with another computer's file in the sync folder",
-        fmt(shared, 2), "ms", f"without a sync folder {fmt(alone, 2)} ms", "<= 2 x baseline",
-        f"{check(None if ratio is None else ratio <= 2.0)} ({fmt(ratio, 2)} x)",
-        qtest.format(exe="bench_saving", fn="save_after_an_edit_with_a_shared_folder", n=1000))
+    # The merge with another computer's file runs at saves only: a save with a shared sync
+    # folder against the same save without one, measured in the same run. Beside it the disk's
+    # floor for what the folder adds: its two files written atomically on their own.
+    for notes, limit in ((100, None), (1000, 2.0)):
+        shared = median(f"save_after_an_edit_with_a_shared_folder_{notes}")
+        alone = median(f"save_after_an_edit_{notes}")
+        floor = median(f"write_sync_files_alone_{notes}")
+        ratio = shared / alone if shared and alone else None
+        best = (alone + floor) / alone if alone and floor else None
+        row(f"Saving: one save after an edit, {notes} notes, with another computer's file in the sync folder",
+            fmt(shared, 2), "ms",
+            f"without a sync folder {fmt(alone, 2)} ms; its two files written alone {fmt(floor, 2)} ms",
+            f"<= {limit:g} x baseline" if limit else "(no target)",
+            f"{check(None if ratio is None or limit is None else ratio <= limit)} ({fmt(ratio, 2)} x; "
+            f"the save and the two writes alone {fmt(best, 2)} x)",
+            qtest.format(exe="bench_saving", fn="save_after_an_edit_with_a_shared_folder", n=notes))
     for notes, limit in ((100, None), (1000, 3.0)):
         value = median(f"save_unchanged_{notes}")
         row(f"Saving: autosave with nothing changed, {notes} notes", fmt(value, 2), "ms",

@@ -5,6 +5,16 @@
 
 #include <QSet>
 
+namespace {
+
+// Numbers the records made, across every cache, so that no two versions of any record share one.
+quint64 next_version() {
+    static quint64 made = 0;
+    return ++made;
+}
+
+} // namespace
+
 QByteArray RecordCache::notes_file(const QList<NoteWindow*>& notes) {
     bool changed = _joined_file.isNull() || notes != _joined_notes;
     for (const NoteWindow* note : notes)
@@ -14,12 +24,24 @@ QByteArray RecordCache::notes_file(const QList<NoteWindow*>& notes) {
 
     QList<QByteArray> texts;
     texts.reserve(notes.size());
-    for (const NoteWindow* note : notes)
-        texts.append(_entries.constFind(note)->text);
+    _joined_records.clear();
+    _joined_records.reserve(notes.size());
+    for (const NoteWindow* note : notes) {
+        const Entry& entry = *_entries.constFind(note);
+        texts.append(entry.text);
+        _joined_records.push_back(SavedRecord{entry.record, entry.version});
+    }
     forget_removed_notes(notes);
     _joined_notes = notes;
     _joined_file = json_array_layout(texts);
     return _joined_file;
+}
+
+std::vector<SavedRecord> RecordCache::records_of(const QByteArray& file, const QList<NoteWindow*>& notes) {
+    // Only the very bytes notes_file gave are known to be made of those records.
+    if (!_joined_file.isNull() && file.constData() == _joined_file.constData() && notes == _joined_notes)
+        return _joined_records;
+    return records(notes);
 }
 
 const QByteArray& RecordCache::record_text(const NoteWindow* note) {
@@ -28,12 +50,25 @@ const QByteArray& RecordCache::record_text(const NoteWindow* note) {
     return entry.text;
 }
 
+std::vector<SavedRecord> RecordCache::records(const QList<NoteWindow*>& notes) {
+    std::vector<SavedRecord> records;
+    records.reserve(notes.size());
+    for (const NoteWindow* note : notes) {
+        Entry& entry = _entries[note];
+        refresh(note, entry);
+        records.push_back(SavedRecord{entry.record, entry.version});
+    }
+    return records;
+}
+
 bool RecordCache::refresh(const NoteWindow* note, Entry& entry) {
     // A new entry's state may already match the window by chance (all of it zero or empty):
     // only the text tells whether this record was ever laid out.
     if (!note->update_record_state(entry.state) && !entry.text.isEmpty())
         return false;
-    entry.text = json_element_layout(note->to_dict(), TextForm::Utf8);
+    entry.record = std::make_shared<const Json>(note->to_dict());
+    entry.text = json_element_layout(*entry.record, TextForm::Utf8);
+    entry.version = next_version();
     return true;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "note_window/record_state.h"
+#include "sync/saved_record.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+
+#include <vector>
 
 class NoteWindow;
 
@@ -21,10 +24,20 @@ public:
     // `note`'s record as the notes file holds it, laid out as an element of its array.
     const QByteArray& record_text(const NoteWindow* note);
 
+    // Each note's record, in their order, with a version number that is new whenever the record
+    // was made again: what the sync folder lays out of a record it lays out once per version.
+    std::vector<SavedRecord> records(const QList<NoteWindow*>& notes);
+    // The records `file` was joined from, when it is the file notes_file last gave for `notes`;
+    // otherwise their records now. The save that just wrote the notes file then looks at no
+    // note a second time.
+    std::vector<SavedRecord> records_of(const QByteArray& file, const QList<NoteWindow*>& notes);
+
 private:
     struct Entry {
         RecordState state;
         QByteArray text;
+        std::shared_ptr<const Json> record;
+        quint64 version = 0;
     };
 
     // Lays `note`'s record out again when it changed; returns whether it did.
@@ -32,7 +45,8 @@ private:
     void forget_removed_notes(const QList<NoteWindow*>& notes);
 
     QHash<const NoteWindow*, Entry> _entries;
-    // The notes the last file was joined from, in their order, and that file.
+    // The notes the last file was joined from, in their order, that file, and their records.
     QList<NoteWindow*> _joined_notes;
     QByteArray _joined_file;
+    std::vector<SavedRecord> _joined_records;
 };

@@ -3,7 +3,6 @@
 // each only when its bytes change.
 #include "app/wispen_app.h"
 
-#include "note_window/note_window.h"
 #include "storage/diagnostic.h"
 #include "storage/set_aside.h"
 #include "sync/sync_folder.h"
@@ -49,8 +48,9 @@ void WispenApp::_merge_sync_folder(const Json& settings) {
             _keep_before_merging(copy);
             const note_merge::Result result = _merge_in(sync.base(folder, copy.key), copy.copy);
             sync.agree(folder, copy.key, result.agreed);
-            // A version that waits for the user to stop typing is read again at the next save.
-            if (_busy_notes().empty())
+            // A version that waits for the user to stop typing is read again at the next save;
+            // a file with nothing waiting is not, whichever note the user is typing in.
+            if (!result.waited)
                 sync.took(folder, copy);
             _sync_merged << copy;
         }
@@ -71,7 +71,7 @@ void WispenApp::_merge_sync_folder(const Json& settings) {
                 write_diagnostic(QStringLiteral("App"),
                                  QStringLiteral("Skipped restored note %1: not a note record").arg(position));
             if (_keep_before_merging(*shared.copy)) {
-                sync.took_shared(folder, shared.digest);
+                sync.took_shared(folder, shared.bytes);
             } else {
                 _sync_shared_held = true;
                 _refuse_sync_copy(QStringLiteral("%1: no copy of it could be kept; it is not replaced")
@@ -101,12 +101,11 @@ QString WispenApp::_write_sync_copy(const QByteArray& notes_text, const Json& se
             return _sync_folder_unusable(folder, folder_info.exists());
         _missing_sync_folder.clear();
 
-        Json records = Json::array();
-        for (const NoteWindow* note : notes)
-            records.push_back(note->to_dict());
+        const std::vector<SavedRecord> records = _record_cache.records_of(notes_text, notes);
         // A conflict copy that a cloud client made goes only when nothing of it waited for the
         // user to stop typing.
-        const QList<FolderCopy> tidied = _busy_notes().empty() ? _sync_merged : QList<FolderCopy>();
+        const QList<FolderCopy> tidied =
+            _sync_merged.isEmpty() || !_busy_notes().empty() ? QList<FolderCopy>() : _sync_merged;
         SyncFolder& sync = _sync_folder_files();
         QString error = sync.write(folder, records, notes_text, tidied, !_sync_shared_held);
         if (error.isEmpty() && _sync_shared_held)

@@ -265,6 +265,8 @@ Result merge(const std::optional<Base>& base, const Copy& ours, const Copy& thei
                     result.outcomes.push_back({id, Fate::removed});
                     continue;
                 }
+                if (unchanged)
+                    result.waited = true;
                 // The removal of a note the user is typing in waits for a later round, as a
                 // change of it does; only a copy that is not read again keeps it for good.
                 if (!unchanged || theirs.complete)
@@ -278,6 +280,8 @@ Result merge(const std::optional<Base>& base, const Copy& ours, const Copy& thei
         const Json* b_record = (b && b->has_value()) ? &**b : nullptr;
         if (busy.count(id) && !alike(&record, t)) {
             result.records.push_back(record);
+            const NoteMerge later = merge_note(id, b_record, record, *t, ours.name, theirs.name);
+            result.waited |= later.copy.has_value() || !alike(&later.merged, &record);
             // Theirs' words would be gone with a file that is not read again: they become a copy.
             const Json their_text = part_of(*t, TEXT_FIELDS);
             const bool theirs_wrote =

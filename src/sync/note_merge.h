@@ -61,6 +61,10 @@ struct Result {
     Base agreed;
     // The comebacks both copies know of: the larger count of each note.
     std::map<std::string, int> comebacks;
+    // Whether a change or removal of theirs waits because the user is typing in its note: theirs
+    // must be merged again in a later round. A note typed in that theirs did not change since the
+    // base has nothing waiting.
+    bool waited = false;
 };
 
 // The base that says a copy agrees with `records` on every field of every note.

@@ -1,17 +1,24 @@
 #pragma once
 
+#include "platform/platform.h"
 #include "storage/json.h"
 #include "sync/note_merge.h"
+#include "sync/saved_record.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 // A copy of the notes that another computer, or a cloud client, left in the sync folder.
@@ -30,6 +37,10 @@ struct FolderCopy {
     std::vector<int> skipped{};
     // Of the bytes read.
     QByteArray digest{};
+    // The bytes read, which the next save compares with the file rather than hashing it again.
+    QByteArray bytes{};
+    // The file's stamp right before they were read.
+    std::optional<platform::FileStamp> stamp{};
 };
 
 // What became of reading wispen.json.
@@ -45,8 +56,8 @@ struct SharedRead {
     QString problem{};
     // It is JSON, only not a list of notes: nothing to restore, and nothing worth a line.
     bool is_json = false;
-    // Of the bytes read.
-    QByteArray digest{};
+    // The bytes read.
+    QByteArray bytes{};
 };
 
 // The sync folder as several computers share it. Each computer writes a file of its own,
@@ -74,12 +85,12 @@ public:
 
     // The other computers' files and the cloud clients' conflict copies, each that can be read
     // whole; one that is missing, empty, cut short or still a placeholder is not read this round.
-    QList<FolderCopy> read_others(const QString& folder) const;
+    QList<FolderCopy> read_others(const QString& folder);
     // wispen.json, when it holds notes other than this computer last wrote or read there.
-    SharedRead read_shared(const QString& folder) const;
-    // Its notes, as read_shared gave them with `bytes_digest`, are merged: the same bytes are
-    // not merged again.
-    void took_shared(const QString& folder, const QByteArray& bytes_digest);
+    SharedRead read_shared(const QString& folder);
+    // Its notes, as read_shared gave them with `bytes`, are merged: the same bytes are not
+    // merged again.
+    void took_shared(const QString& folder, const QByteArray& bytes);
     // The same for another computer's file: read_others passes it over while it is unchanged.
     void took(const QString& folder, const FolderCopy& copy);
 
@@ -95,33 +106,102 @@ public:
     // differ from what the folder holds, then takes away the conflict copies in `merged`.
     // Returns why a file could not be written, naming it, or an empty string.
     // `write_shared` false leaves wispen.json as it is this round.
-    QString write(const QString& folder, const Json& records, const QByteArray& notes_text,
-                  const QList<FolderCopy>& merged, bool write_shared = true);
+    // Each record's version must be new whenever its record is (RecordCache gives such).
+    QString write(const QString& folder, const std::vector<SavedRecord>& records,
+                  const QByteArray& notes_text, const QList<FolderCopy>& merged, bool write_shared = true);
     // Writes what this computer agreed on when it changed. Returns why it could not, or "".
     QString save_state();
 
 private:
+    // What this computer's file holds of one version of a note.
+    struct NoteLayout {
+        std::string id;
+        std::string digest;
+        QByteArray text;
+    };
+    struct TakenBytes {
+        QByteArray bytes;
+        QByteArray digest;
+    };
+    // What this computer last wrote to its own file in a folder: each note's id and digest, in
+    // the file's order.
+    using Written = std::vector<std::pair<std::string, std::string>>;
+    // What this run last agreed on with wispen.json: the records it wrote there, shared with
+    // the save that wrote them, and the last versions of notes removed here since, which
+    // wispen.json may still show. Laid out as a Base only when wispen.json changed under it.
+    struct SharedAgreement {
+        std::vector<std::shared_ptr<const Json>> written;
+        std::shared_ptr<const note_merge::Base> gone;
+        // The write that made it (counted from 1), or 0 for an agreement a merge made.
+        quint64 round = 0;
+        note_merge::Base base() const;
+    };
+
     QString _state_path() const;
     QByteArray taken(const QString& folder, const QString& key) const;
-    // What this computer last wrote to its own file in `folder`: each note's id and digest.
-    Json _written_to(const QString& folder) const;
+    // `place` is the folder's canonical path, which keys everything this run holds of it.
+    Written _written_to(const QString& folder, const QString& place) const;
     QString _own_path(const QString& folder) const;
     Json& _folder_state(const QString& folder);
+    Json& _folder_state_at(const QString& place);
+    // The object `key` of `parent`, made one if it is not.
+    Json& _object_in(Json& parent, const std::string& key);
+    // Each record's layout, made for the versions not laid out before.
+    std::vector<const NoteLayout*> _laid_out(const std::vector<SavedRecord>& records);
+    const QByteArray& _comebacks_layout();
+    void _remember_taken(const QString& key, const QByteArray& bytes, const QByteArray& bytes_digest,
+                         const platform::FileStamp* stamp);
     // Another computer can only have a note of this one's from a version this one wrote: the
     // first version this computer wrote of each note is where every later version of it, here
     // or there, comes from, and so the base of a note on which the two have agreed nothing yet.
     // (A later version would make the other computer's older copy look like its own change.)
-    void _offer(const QString& folder, const Json& records);
-    // The ids of the notes this computer removed since it last wrote its file.
-    Json _removed_since(const QString& folder, const Json& records);
+    void _offer(const QString& place, const std::vector<SavedRecord>& records,
+                const std::vector<const NoteLayout*>& notes, bool same_notes);
+    // Lists the ids of the notes this computer removed since it last wrote its file, and lays
+    // them out. Returns whether the notes are the very ones (the same ids in the same order)
+    // that the last call wrote, when nothing can have been removed since.
+    bool _removed_since(const QString& folder, const QString& place,
+                        const std::vector<const NoteLayout*>& notes);
+    // Whether the file at `path` must be written to hold `bytes`, and what a write of them left.
+    bool _must_write(const QString& path, const QByteArray& bytes);
+    void _wrote(const QString& path, const QByteArray& bytes, const QString& error);
+    // The bytes of the file at `path` when it holds the very notes of `records` in another
+    // order, which another computer wrote.
+    std::optional<QByteArray> _same_notes_in(const QString& path, const QByteArray& notes_text,
+                                             const std::vector<SavedRecord>& records);
+    // wispen.json holds `records` now.
+    void _agree_on_written(const QString& place, const std::vector<SavedRecord>& records, bool same_notes);
 
     QString _data_folder;
     std::string _computer;
     Json _state = Json::object();
     QByteArray _state_written;
-    QHash<QString, Json> _written;
-    // What this run last agreed on with wispen.json, and the digest of its bytes then, by the
-    // sync folder's canonical path.
-    QHash<QString, note_merge::Base> _shared_base;
-    QHash<QString, QByteArray> _shared_digest;
+    // Whether _state may differ from what was written: it is laid out only then.
+    bool _state_changed = true;
+    // By canonical folder, as everything below.
+    QHash<QString, Written> _written;
+    // The "removed" member of this computer's file as last laid out.
+    QHash<QString, QByteArray> _removed_text;
+    QByteArray _comebacks_text;
+    bool _comebacks_known = false;
+    std::unordered_map<quint64, NoteLayout> _layouts;
+    // The ids of the notes offered in each folder, and the folders where every note of the last
+    // write there was offered.
+    QHash<QString, std::unordered_set<std::string>> _offered_ids;
+    QSet<QString> _offered_all;
+    quint64 _write_round = 0;
+    // The bytes of each file of another computer as this run last merged them (or found them
+    // merged), with their digest, and the file's stamp right before they were read, by canonical
+    // folder and key: an unchanged stamp spares reading them, equal bytes spare hashing them.
+    QHash<QString, TakenBytes> _taken_bytes;
+    QHash<QString, platform::FileStamp> _taken_stamps;
+    // What this run last agreed on with wispen.json, and its bytes then, by the sync folder's
+    // canonical path.
+    QHash<QString, SharedAgreement> _shared_base;
+    QHash<QString, QByteArray> _shared_bytes;
+    // What this run last wrote to, or read in, each file it writes, by path.
+    QHash<QString, QByteArray> _known_bytes;
+    // By path: a file found to hold this computer's notes in another order, and this computer's
+    // bytes of them then.
+    QHash<QString, std::pair<QByteArray, QByteArray>> _same_notes_seen;
 };

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QTextEdit>
 
+#include <filesystem>
+
 namespace {
 
 Json note(const char* id, const char* title, const char* content = "") {
@@ -99,6 +101,7 @@ private slots:
     void the_same_note_typed_on_both_keeps_both_texts();
     void an_idle_save_writes_nothing_to_the_sync_folder_data();
     void an_idle_save_writes_nothing_to_the_sync_folder();
+    void another_computers_file_is_merged_whenever_it_changes();
     void notes_with_one_id_are_told_apart_and_undo_brings_them_back();
 };
 
@@ -339,6 +342,58 @@ void TestMergedCopies::an_idle_save_writes_nothing_to_the_sync_folder() {
         laptop.save();
     }
     QCOMPARE(stamps(), before);
+}
+
+// A save after an edit does not read the other computer's unchanged file again; each change of
+// it still comes in, however it is written (replaced by the other computer's save, or rewritten
+// in place with as many bytes and its old modification time, as a cloud client may), also while
+// the user's caret is in another note here.
+void TestMergedCopies::another_computers_file_is_merged_whenever_it_changes() {
+    QTemporaryDir cloud;
+    Computer desk(cloud.path());
+    Computer laptop(cloud.path());
+    QVERIFY(write_json(desk.data().notes_file(), Json::array({note("a", "groceries"), note("b", "trip")})));
+    desk.start();
+    desk.save();
+    laptop.start();
+    laptop.save();
+    desk.save();
+
+    type_text(note_titled(*laptop.app, "trip")->_text, QStringLiteral("Rome"));
+    laptop.save();
+    desk.save();
+    QCOMPARE(note_titled(*desk.app, "trip")->_content(), QStringLiteral("Rome"));
+    QTest::qWait(platform::SETTLED_AFTER_MS + 50);
+    desk.save();
+
+    NoteWindow* groceries = note_titled(*desk.app, "groceries");
+    // The note changed from the laptop came forward as it arrived; the user goes back to theirs.
+    groceries->activateWindow();
+    QTRY_VERIFY(groceries->isActiveWindow());
+    QTest::mouseClick(groceries->_text->viewport(), Qt::LeftButton);
+    QTest::keyClicks(groceries->_text, QStringLiteral("milk"));
+    QCOMPARE(QApplication::focusWidget(), groceries->_text);
+    desk.save();
+
+    // Long after, the cloud client puts a newer version in place over the same file.
+    const Json laptop_state = read_json(QDir(laptop.data().data_dir()).filePath(SyncFolder::STATE_FILE));
+    const QString laptop_file =
+        QDir(cloud.filePath(SyncFolder::COMPUTERS_FOLDER))
+            .filePath(QString::fromStdString(laptop_state.value("computer", "")) + ".json");
+    const std::filesystem::path laptop_path = laptop_file.toStdString();
+    const auto modified = std::filesystem::last_write_time(laptop_path);
+    QByteArray bytes = read_bytes(laptop_file);
+    QVERIFY(bytes.contains("Rome"));
+    bytes.replace("Rome", "Oslo");
+    QFile in_place(laptop_file);
+    QVERIFY(in_place.open(QIODevice::ReadWrite));
+    QCOMPARE(in_place.write(bytes), bytes.size());
+    in_place.close();
+    std::filesystem::last_write_time(laptop_path, modified);
+    desk.save();
+
+    QCOMPARE(note_titled(*desk.app, "trip")->_content(), QStringLiteral("Oslo"));
+    QCOMPARE(note_titled(*desk.app, "groceries")->_content(), QStringLiteral("milk"));
 }
 
 void TestMergedCopies::notes_with_one_id_are_told_apart_and_undo_brings_them_back() {

@@ -68,6 +68,8 @@ private slots:
     void the_agreement_lets_a_later_edit_through_without_a_conflict();
     void a_note_being_typed_in_keeps_the_users_text();
     void a_removal_of_a_note_being_typed_in_waits();
+    void only_a_change_of_theirs_waits_for_the_user_data();
+    void only_a_change_of_theirs_waits_for_the_user();
     void the_result_does_not_depend_on_which_side_is_ours();
     void a_thousand_notes_merge_by_id();
     void duplicate_ids_get_fresh_ids_and_keep_their_content();
@@ -384,6 +386,11 @@ void TestNoteMerge::a_note_being_typed_in_keeps_the_users_text() {
     Result waiting = merge(base_of(base), Copy{typing, "Desk"}, Copy{incoming, "Laptop"}, {"n"});
     QCOMPARE(dump(waiting.records), dump(typing));
     QVERIFY(waiting.outcomes.empty());
+    QVERIFY(waiting.waited);
+    // Once the user stops typing, it comes in.
+    Result later = merge(base_of(base), Copy{typing, "Desk"}, Copy{incoming, "Laptop"});
+    QCOMPARE(fates(later), QStringLiteral("n:conflict"));
+    QVERIFY(!later.waited);
 
     // A file that the save is about to write over cannot wait: its version becomes a copy.
     Copy file = copy_of(R"([{"id":"n","content":"c, elsewhere"}])", "notes.json", {}, true);
@@ -413,6 +420,60 @@ void TestNoteMerge::a_removal_of_a_note_being_typed_in_waits() {
     const Result kept = merge(base_of(notes), Copy{notes, "Desk"}, file, {"a"});
     QCOMPARE(dump(kept.records), dump(notes));
     QCOMPARE(fates(kept), QStringLiteral("a:kept"));
+}
+
+void TestNoteMerge::only_a_change_of_theirs_waits_for_the_user_data() {
+    QTest::addColumn<QString>("theirs");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QString>("busy");
+    QTest::addColumn<bool>("waited");
+
+    // The base holds n, m and k as both last agreed on them; ours has typed into n since.
+    QTest::newRow("theirs unchanged") << R"([{"id":"n","content":"c"},{"id":"m","x":1},{"id":"k","x":2}])"
+                                      << ""
+                                      << "n" << false;
+    QTest::newRow("theirs changed another note")
+        << R"([{"id":"n","content":"c"},{"id":"m","x":5},{"id":"k","x":2}])"
+        << ""
+        << "n" << false;
+    QTest::newRow("theirs moved the note typed in")
+        << R"([{"id":"n","content":"c","x":9},{"id":"m","x":1},{"id":"k","x":2}])"
+        << ""
+        << "n" << true;
+    QTest::newRow("theirs changed its text")
+        << R"([{"id":"n","content":"c, elsewhere"},{"id":"m","x":1},{"id":"k","x":2}])"
+        << ""
+        << "n" << true;
+    // A note changed here stays against a removal, typed in or not: nothing waits.
+    QTest::newRow("theirs removed the note typed in") << R"([{"id":"m","x":1},{"id":"k","x":2}])"
+                                                      << "n"
+                                                      << "n" << false;
+    QTest::newRow("theirs removed the unchanged note with the caret")
+        << R"([{"id":"n","content":"c"},{"id":"k","x":2}])"
+        << "m"
+        << "m" << true;
+    QTest::newRow("theirs removed another note") << R"([{"id":"n","content":"c"},{"id":"k","x":2}])"
+                                                 << "m"
+                                                 << "n" << false;
+}
+
+void TestNoteMerge::only_a_change_of_theirs_waits_for_the_user() {
+    QFETCH(QString, theirs);
+    QFETCH(QString, removed);
+    QFETCH(QString, busy);
+    QFETCH(bool, waited);
+    const Json base = parsed(R"([{"id":"n","content":"c"},{"id":"m","x":1},{"id":"k","x":2}])");
+    const Json ours = parsed(R"([{"id":"n","content":"c, typing"},{"id":"m","x":1},{"id":"k","x":2}])");
+    std::map<std::string, std::string> removals;
+    if (!removed.isEmpty())
+        removals.emplace(removed.toStdString(), "");
+    const Copy their_copy{parsed(theirs.toUtf8().constData()), "Laptop", removals};
+
+    const Result result = merge(base_of(base), Copy{ours, "Desk"}, their_copy, {busy.toStdString()});
+
+    QCOMPARE(result.waited, waited);
+    // The user's text stays whatever waits.
+    QCOMPARE(text_of(result.records[0], "content"), std::string("c, typing"));
 }
 
 void TestNoteMerge::the_result_does_not_depend_on_which_side_is_ours() {
