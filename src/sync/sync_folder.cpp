@@ -505,7 +505,10 @@ QString SyncFolder::write(const QString& folder, const std::vector<SavedRecord>&
     if (write_shared && _must_write(shared_path, notes_text)) {
         // Another computer that lists the same notes in another order wrote them: writing this
         // order over it would swap the two back and forth at every save of each.
-        if (std::optional<QByteArray> same = _same_notes_in(shared_path, notes_text, records)) {
+        std::optional<QByteArray> same;
+        if (_written_elsewhere(shared_path))
+            same = _same_notes_in(shared_path, notes_text, records);
+        if (same) {
             shared_bytes = std::move(*same);
         } else {
             const QString error = write_file_atomically(shared_path, notes_text);
@@ -571,10 +574,21 @@ std::optional<QByteArray> SyncFolder::_same_notes_in(const QString& path, const 
 }
 
 void SyncFolder::_wrote(const QString& path, const QByteArray& bytes, const QString& error) {
-    if (error.isEmpty())
+    if (error.isEmpty()) {
         _known_bytes.insert(path, bytes);
-    else
+        _written_bytes.insert(path, bytes);
+    } else {
         _known_bytes.remove(path);
+        _written_bytes.remove(path);
+    }
+}
+
+bool SyncFolder::_written_elsewhere(const QString& path) const {
+    // What the file was found to hold at this save's read, against what this run wrote there
+    // last; without either, anyone may have written it.
+    const auto found = _known_bytes.constFind(path);
+    const auto mine = _written_bytes.constFind(path);
+    return found == _known_bytes.constEnd() || mine == _written_bytes.constEnd() || *found != *mine;
 }
 
 void SyncFolder::_agree_on_written(const QString& place, const std::vector<SavedRecord>& records,

@@ -165,6 +165,9 @@ private:
     // Whether the file at `path` must be written to hold `bytes`, and what a write of them left.
     bool _must_write(const QString& path, const QByteArray& bytes);
     void _wrote(const QString& path, const QByteArray& bytes, const QString& error);
+    // Whether someone other than this run may have written the file at `path` since this run
+    // last wrote it.
+    bool _written_elsewhere(const QString& path) const;
     // The bytes of the file at `path` when it holds the very notes of `records` in another
     // order, which another computer wrote.
     std::optional<QByteArray> _same_notes_in(const QString& path, const QByteArray& notes_text,
@@ -204,4 +207,6 @@ private:
     // By path: a file found to hold this computer's notes in another order, and this computer's
     // bytes of them then.
     QHash<QString, std::pair<QByteArray, QByteArray>> _same_notes_seen;
+    // By path: what this run last wrote there.
+    QHash<QString, QByteArray> _written_bytes;
 };
