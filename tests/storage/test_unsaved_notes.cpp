@@ -5,11 +5,14 @@
 #include "sandbox.h"
 #include "support/environment_value.h"
 #include "support/file_faults.h"
+#include "support/file_modes.h"
+#include "support/session_folders.h"
 #include "support/stdout_capture.h"
 
 #include "storage/storage.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
@@ -109,7 +112,9 @@ private slots:
     void a_notes_file_changed_by_someone_else_is_read_before_the_next_save();
     void unsaved_notes_go_to_the_first_place_that_takes_them_data();
     void unsaved_notes_go_to_the_first_place_that_takes_them();
+    void kept_notes_are_the_users_alone();
     void one_run_keeps_its_unsaved_notes_in_one_file();
+    void another_data_folders_unsaved_notes_are_not_read_data();
     void another_data_folders_unsaved_notes_are_not_read();
 };
 
@@ -242,7 +247,7 @@ void TestUnsavedNotes::merged_files_go_once_the_notes_file_holds_their_notes() {
     QVERIFY(!QFile::exists(first));
     QVERIFY(!QFile::exists(first + QStringLiteral(".base")));
     QVERIFY(!QFile::exists(second));
-    QVERIFY2(!lines.filter(QStringLiteral("now holds the notes of ") + second).isEmpty(),
+    QVERIFY2(!lines.filter(QStringLiteral("now holds the notes of ") + QDir::toNativeSeparators(second)).isEmpty(),
              qPrintable(lines.join('\n')));
     QCOMPARE(named(sandbox.data_folder(), QStringLiteral("before")), QStringList());
     const QList<KeptFile> told = storage.take_kept_files();
@@ -315,12 +320,14 @@ void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them() {
     QFETCH(bool, runtime_folder);
     QFETCH(bool, temporary_folder);
     QFETCH(QString, kept_in);
+    if (kept_in == QLatin1String("run") && !HAS_RUNTIME_FOLDER)
+        QSKIP(NO_RUNTIME_FOLDER);
     Sandbox sandbox;
     const EnvironmentValue runtime("XDG_RUNTIME_DIR",
                                    runtime_folder ? make_runtime_folder(sandbox).toUtf8() : QByteArray());
     QVERIFY(temporary_folder ? QDir().mkpath(sandbox.path(QStringLiteral("tmp")))
                              : write_bytes(sandbox.path(QStringLiteral("tmp")), "not a folder"));
-    const EnvironmentValue temporary("TMPDIR", sandbox.path(QStringLiteral("tmp")).toUtf8());
+    const TemporaryFolderValue temporary(sandbox.path(QStringLiteral("tmp")).toUtf8());
     const QByteArray bytes = notes_bytes("Zahnarzt 15:30 ✓");
 
     StdoutCapture capture(sandbox.capture_file());
@@ -347,9 +354,9 @@ void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them() {
         QRegularExpression(QStringLiteral("/notes\\.json\\.unsaved-\\d{8}-\\d{6}$")).match(path).hasMatch(),
         qPrintable(path));
     QCOMPARE(read_bytes(path), bytes);
-    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     QCOMPARE(lines, QStringList{QStringLiteral("[Storage] Kept the notes that %1 could not take as %2")
-                                    .arg(sandbox.data_file(Storage::NOTES_FILE), path)});
+                                    .arg(QDir::toNativeSeparators(sandbox.data_file(Storage::NOTES_FILE)),
+                                         QDir::toNativeSeparators(path))});
 
     // The next start, with the folder put right, finds these notes.
     if (data_folder_broken)
@@ -363,6 +370,21 @@ void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them() {
     QCOMPARE(next_start.save_notes(one_note("Zahnarzt 15:30 ✓")), QString());
     next_capture.lines();
     QVERIFY(!QFile::exists(path));
+}
+
+// Where files have modes, no other user may read the notes; on Windows the data folder's access
+// list, which admits the user alone, passes on to every file made in it.
+void TestUnsavedNotes::kept_notes_are_the_users_alone() {
+    if (!FILES_HAVE_MODES)
+        QSKIP(NO_FILE_MODES);
+    Sandbox sandbox;
+    StdoutCapture capture(sandbox.capture_file());
+    const Storage storage;
+    const QString path = storage.keep_unsaved_notes(notes_bytes("private"));
+    capture.lines();
+
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 // Quit asked, the user kept the program running, and quit again: one file, holding the last.
@@ -381,9 +403,21 @@ void TestUnsavedNotes::one_run_keeps_its_unsaved_notes_in_one_file() {
 }
 
 // The runtime and temporary folders serve every data folder of the user.
+void TestUnsavedNotes::another_data_folders_unsaved_notes_are_not_read_data() {
+    QTest::addColumn<bool>("runtime_folder");
+    QTest::newRow("in the runtime folder") << true;
+    QTest::newRow("in the temporary folder") << false;
+}
+
 void TestUnsavedNotes::another_data_folders_unsaved_notes_are_not_read() {
+    QFETCH(bool, runtime_folder);
+    if (runtime_folder && !HAS_RUNTIME_FOLDER)
+        QSKIP(NO_RUNTIME_FOLDER);
     Sandbox other;
-    const EnvironmentValue runtime("XDG_RUNTIME_DIR", make_runtime_folder(other).toUtf8());
+    const EnvironmentValue runtime("XDG_RUNTIME_DIR",
+                                   runtime_folder ? make_runtime_folder(other).toUtf8() : QByteArray());
+    QVERIFY(QDir().mkpath(other.path(QStringLiteral("tmp"))));
+    const TemporaryFolderValue temporary(other.path(QStringLiteral("tmp")).toUtf8());
     QString kept;
     {
         StdoutCapture capture(other.capture_file());
@@ -392,7 +426,8 @@ void TestUnsavedNotes::another_data_folders_unsaved_notes_are_not_read() {
         kept = storage.keep_unsaved_notes(notes_bytes("the other folder's"));
         capture.lines();
     }
-    QVERIFY(kept.startsWith(other.path(QStringLiteral("run/"))));
+    QVERIFY2(kept.startsWith(other.path(runtime_folder ? QStringLiteral("run/") : QStringLiteral("tmp/"))),
+             qPrintable(kept));
 
     const Sandbox sandbox;
     const Storage storage;
