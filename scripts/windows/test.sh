@@ -34,6 +34,9 @@ unit_tests() {
   # The whole tree in one run, so each test's status shows in ctest's summary.
   (cd "$build/cmake" && ctest --output-on-failure --timeout 300 -j "$jobs")
   local status=$?
+  # A case that this system cannot have says why; those reasons are part of the result.
+  echo "Cases left out on Windows, each with its reason:"
+  tr -d '\r' <"$build/cmake/Testing/Temporary/LastTest.log" | grep -a '^SKIP   :' | sed 's/^SKIP   : /  /'
   "$wineserver" -k 2>/dev/null
   desktop_stop
   trap - EXIT
