@@ -52,9 +52,11 @@ trap 'e2e_cleanup; "$WINESERVER" -k 2>/dev/null' EXIT
 "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /d 'DejaVu Sans' /f >/dev/null 2>&1
 "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Consolas' /d 'DejaVu Sans Mono' /f >/dev/null 2>&1
 "$WINESERVER" -w
-# The system's side of a log-off, as a Windows program of its own.
-x86_64-w64-mingw32-gcc-posix -municode -O1 -Wall -Wextra -Werror -static "$ROOT/tests/windows/end_session.c" \
-  -o "$WORK/end_session.exe" || exit 1
+# The system's side of a log-off, and of a right click on the tray icon, as Windows programs.
+for helper in end_session tray_menu_message; do
+  x86_64-w64-mingw32-gcc-posix -municode -O1 -Wall -Wextra -Werror -static "$ROOT/tests/windows/$helper.c" \
+    -o "$WORK/$helper.exe" || exit 1
+done
 APPDATA_WINDOWS=$("$WINE" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r"')
 DATA_WINDOWS="$APPDATA_WINDOWS\\Wispen"
 DATA=$("$WINE" winepath -u "$DATA_WINDOWS" 2>/dev/null | tr -d '\r')
@@ -106,51 +108,71 @@ tray_menu() {
   return 1
 }
 
-# Whether the pointer, put on the tray icon, is on the icon: on it or on the tray's own window
-# that holds it, as xdotool names the place. Wine shows a balloon as a window of its own above
-# the tray, where it takes the clicks meant for the icon until it goes.
-pointer_on_icon() {
-  local icon=$1 window
-  eval "$(xdotool getwindowgeometry --shell "$icon")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  eval "$(xdotool getmouselocation --shell --prefix POINTER_)"
-  window=$icon
-  while [ -n "$window" ]; do
-    [ "$((POINTER_WINDOW))" = "$((window))" ] && return 0
-    # Up to the window below the root: the tray's own frame.
-    window=$(xwininfo -id "$window" -tree 2>/dev/null | grep -v '(the root window)' |
-      sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-  done
-  return 1
-}
-
-# Right-clicks the tray icon as the user does and prints the menu that opens.
+# Right-clicks the tray icon as the user does and prints the menu that opens. The pointer
+# comes onto the icon from elsewhere, as a hand moves it. In some runs Wine's tray passes no
+# click at all to the icon (its +systray trace shows no mouse message reaching the icon's
+# window, though the icon's X window is under the pointer and asks for button events); then the
+# menu is opened by the message a right click on Windows ends in, which tray_menu_message.exe
+# sends. TRAY_ROUTE says which it was.
 open_tray_menu() {
   local icon
+  TRAY_ROUTE=""
   icon=$(wine_tray_icon 10) || return 1
-  # A balloon (the one of a close to the tray lasts 4 s) is waited out, as a user would.
-  e2e_wait_until 8 pointer_on_icon "$icon" || return 1
-  xdotool click 3
-  e2e_wait_until 5 tray_menu >/dev/null || return 1
+  eval "$(xdotool getwindowgeometry --shell "$icon")"
+  xdotool mousemove $((X - 60)) $((Y - 60)) sleep 0.1 mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) \
+    sleep 0.3 mousemove_relative 1 1 sleep 0.2 click 3
+  if e2e_wait_until 5 tray_menu >/dev/null; then
+    TRAY_ROUTE=click
+  else
+    "$WINE" "$WORK/tray_menu_message.exe" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) >>"$WORK/tray-messages.txt" 2>&1
+    e2e_wait_until 5 tray_menu >/dev/null || return 1
+    TRAY_ROUTE=message
+  fi
   tray_menu
 }
 
 # Quit, the menu's last entry, clicked: the pointer goes from the icon up into the menu.
 # QUIT_CLICKED holds the moment of the click, in milliseconds.
 quit_from_tray() {
-  local menu
   QUIT_CLICKED=""
-  if menu=$(open_tray_menu); then
-    eval "$(xdotool getwindowgeometry --shell "$menu")"
+  if open_tray_menu >"$E2E_TMP/menu-id"; then
+    eval "$(xdotool getwindowgeometry --shell "$(cat "$E2E_TMP/menu-id")")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 16)) sleep 0.2 click 1
     QUIT_CLICKED=$(($(date +%s%N) / 1000000))
   fi
   e2e_wait_exit "$WISPEN_PID" "${1:-20}"
 }
 
+is_active() {
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
+}
+
+# Makes window $1 the active one as a click on it would. Asked again until it is: a window the
+# program shows meanwhile (a note while it starts) takes the activation over.
+activate() {
+  local window=$1
+  for _ in $(seq 50); do
+    xdotool windowactivate "$window" 2>/dev/null
+    sleep 0.2
+    is_active "$window" && return 0
+  done
+  return 1
+}
+
+# A Quit reached through the notification area's message is still a pass, but one that says
+# Wine's tray let the click down.
+route_verdict() {
+  [ "$TRAY_ROUTE" = message ] && echo WINE || echo PASS
+}
+
+route_note() {
+  [ "$TRAY_ROUTE" = message ] && echo "Wine's tray passed no right click to the icon in this run;" \
+    "the menu was opened by the notification area's message instead, and Quit clicked in it"
+}
+
 # Alt+F4, which openbox passes to Wine and Wine turns into the window's close message.
 close_main_window() {
-  xdotool windowactivate --sync "$MAIN" key --clearmodifiers alt+F4
+  activate "$MAIN" && xdotool key --clearmodifiers alt+F4
   e2e_wait_until 10 e2e_is_hidden "$MAIN"
 }
 
@@ -239,6 +261,8 @@ rows_program_file() {
   fi
   row WINE "the fonts are DejaVu Sans and DejaVu Sans Mono" \
     "Wine has no Segoe UI and no Consolas; this prefix puts those in their place"
+  row WINE "text is typed in letters of the keyboard layout" \
+    "xdotool types any other character by binding it to a spare key for a moment, and Wine reads the key when that binding has moved on: \"ログオフ\" arrives as \"フフフフ\""
 }
 
 # ---- first start, a note, Quit -------------------------------------------------------------
@@ -252,18 +276,18 @@ rows_first_start() {
   fi
   row PASS "first start shows the main window and docks the tray icon"
   import -window root "$WORK/main-window.png" 2>/dev/null
-  xdotool windowactivate --sync "$MAIN" key --clearmodifiers ctrl+n
+  activate "$MAIN" && xdotool key --clearmodifiers ctrl+n
   sleep 2
   import -window root "$WORK/new-note-dialog.png" 2>/dev/null
   xdotool key Return
   if note=$(note_window); then
-    xdotool windowactivate --sync "$note" 2>/dev/null
+    activate "$note"
     xdotool type --delay 40 "hello from Wine"
     sleep 3
     import -window root "$WORK/note.png" 2>/dev/null
   fi
   if quit_from_tray 20 && [ "$E2E_STATUS" = 0 ]; then
-    row PASS "Quit from the tray menu ends the program with status 0"
+    row "$(route_verdict)" "Quit from the tray menu ends the program with status 0" "$(route_note)"
   else
     row FAIL "Quit from the tray menu ends the program with status 0" \
       "status ${E2E_STATUS:-none}; Quit ${QUIT_CLICKED:+clicked}${QUIT_CLICKED:-not reached: no menu}"
@@ -319,11 +343,11 @@ GEAR_IN_MAIN_WINDOW="41 422"
 toggle_start_with_windows() {
   local screenshot=${1:-} dialog gear_x gear_y
   read -r gear_x gear_y <<<"$GEAR_IN_MAIN_WINDOW"
-  xdotool windowactivate --sync "$MAIN" 2>/dev/null
+  activate "$MAIN"
   eval "$(xdotool getwindowgeometry --shell "$MAIN")"
   xdotool mousemove $((X + gear_x)) $((Y + gear_y)) click 1
   dialog=$(e2e_wait_window Settings 10 | head -n 1) || return 1
-  xdotool windowactivate --sync "$dialog" 2>/dev/null
+  activate "$dialog"
   sleep 0.5
   [ -n "$screenshot" ] && import -window root "$screenshot" 2>/dev/null
   xdotool key Tab Tab space Return
@@ -386,7 +410,7 @@ record_hang() {
 
 rows_twenty_quits() {
   local name="twenty Quits in a row, each after a raise and two closes to the tray, all end with status 0"
-  local hangs=0 failures=0 slowest=0 round took
+  local hangs=0 failures=0 slowest=0 by_message=0 round took
   write_settings
   write_notes 1 '{"visible": true}'
   : >"$WORK/quit-times.txt"
@@ -401,7 +425,9 @@ rows_twenty_quits() {
     MAIN=$(e2e_main_window 15) && close_main_window
     if quit_from_tray 20; then
       took=$(($(date +%s%N) / 1000000 - QUIT_CLICKED))
-      echo "round $round: ended $took ms after the click on Quit, status $E2E_STATUS" >>"$WORK/quit-times.txt"
+      [ "$TRAY_ROUTE" = message ] && by_message=$((by_message + 1))
+      echo "round $round: menu opened by $TRAY_ROUTE; ended $took ms after the click on Quit, status $E2E_STATUS" \
+        >>"$WORK/quit-times.txt"
       [ "$took" -gt "$slowest" ] && slowest=$took
       [ "$E2E_STATUS" = 0 ] || failures=$((failures + 1))
     else
@@ -413,7 +439,9 @@ rows_twenty_quits() {
     fi
   done
   if [ "$hangs" = 0 ] && [ "$failures" = 0 ]; then
-    row PASS "$name" "the slowest ended $slowest ms after its click on Quit (quit-times.txt)"
+    row PASS "$name" "the slowest ended $slowest ms after its click on Quit (quit-times.txt); \
+$((20 - by_message)) menus opened by the right click, $by_message by the notification area's message \
+(Wine's tray passed no click in those runs)"
   else
     row FAIL "$name" "$hangs still running after 20 s, $failures did not start or ended otherwise (quit-hangs.txt)"
   fi
@@ -437,7 +465,7 @@ rows_reminder() {
     row FAIL "$shake" "the program or its note did not show"
     return
   fi
-  xdotool windowactivate --sync "$MAIN" 2>/dev/null
+  activate "$MAIN"
   xdotool windowmove --sync "$MAIN" 480 180
   covered=no
   stacked_above "$MAIN" "$note" && covered=yes
@@ -495,7 +523,9 @@ rows_reminder() {
 # line, so that the log-off comes while the save delay after the typing still runs.
 rows_log_off() {
   local name="a log-off (WM_QUERYENDSESSION, WM_ENDSESSION, then the process ended) saves what was just typed"
-  local text="Abmeldung ログオフ" note helper helper_status unsaved
+  # Latin letters only: a character outside the keyboard layout reaches Wine from xdotool as
+  # whichever such character was typed last ("ログオフ" arrives as "フフフフ").
+  local text="Abmeldung vor dem Feierabend" note helper helper_status unsaved
   # No autosave comes between.
   write_settings '"sync_interval": 3600'
   write_notes 1 '{"x": 520, "y": 260, "visible": true, "content": ""}'
@@ -511,7 +541,7 @@ rows_log_off() {
   sleep 3
   # The note's text, below its header.
   eval "$(xdotool getwindowgeometry --shell "$note")"
-  xdotool windowactivate --sync "$note" 2>/dev/null
+  activate "$note"
   xdotool mousemove $((X + 100)) $((Y + 120)) click 1
   xdotool type --delay 30 "$text"
   unsaved=yes
@@ -523,7 +553,7 @@ rows_log_off() {
   e2e_wait_exit "$WISPEN_PID" 10 || kill -9 "$WISPEN_PID" 2>/dev/null
   if [ "$unsaved" = yes ] && [ "$helper_status" = 0 ] && json_check notes "$DATA/notes.json" 1 2>/dev/null &&
     grep -q "$text" "$DATA/notes.json"; then
-    row PASS "$name" "$(grep -c 'may end' "$WORK/end-session.txt") windows agreed to end"
+    row PASS "$name" "$(grep -c 'may end' "$WORK/end-session.txt") windows agreed to end; typed in Latin letters, see the WINE row"
   else
     row FAIL "$name" "not saved before: $unsaved; end_session.exe: $(tr -d '\r' <"$WORK/end-session.txt" | xargs)"
   fi
