@@ -401,8 +401,15 @@ record_hang() {
       echo "  thread ${task##*/}: $(cat "$task/comm" 2>/dev/null), waiting in $(cat "$task/wchan" 2>/dev/null)," \
         "state $(awk '{print $3}' "$task/stat" 2>/dev/null)"
     done
-    echo "  Wine's backtraces:"
-    "$WINE" winedbg --command "backtrace all" 2>&1 | tr -d '\r' | sed 's/^/    /' | head -n 200
+    echo "  Wine's backtrace of each of its threads:"
+    "$WINE" winedbg --command "backtrace all" 2>&1 | tr -d '\r' |
+      awk '/^Backtracing for thread/ { keep = /wispen\.exe/ } keep' | sed 's/^/    /' | head -n 400
+    # Where each thread waits on the Linux side, below Wine, when a debugger is at hand.
+    if command -v gdb >/dev/null; then
+      echo "  gdb's backtrace of each Linux thread:"
+      timeout 60 gdb -p "$WISPEN_PID" -batch -ex "thread apply all bt 12" 2>&1 |
+        grep -E '^Thread|^#' | sed 's/^/    /' | head -n 400
+    fi
     echo "  the program's last lines:"
     program_lines "quit-$round" | tail -n 5 | sed 's/^/    /'
   } >>"$WORK/quit-hangs.txt"
