@@ -14,7 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 cache=${1:-${WISPEN_CACHE:-$HOME/.cache/wispen}}
 jobs=${JOBS:-$(nproc)}
-toolchain=$repo/cmake/mingw-w64-x86_64.cmake
+repo_toolchain=$repo/cmake/mingw-w64-x86_64.cmake
 
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)
 if [ -z "$qt_version" ]; then
@@ -26,16 +26,23 @@ upstream=${upstream%%-*}
 prefix=$cache/qt-$upstream-mingw
 source_root=$cache/qt-source
 build_dir=$cache/qt-build-$upstream
+# The installed Qt names the toolchain file it was built with, so it gets a copy in the cache
+# rather than the path of whichever work tree built it first; its contents alone decide whether
+# Qt is built again.
+toolchain=$cache/mingw-w64-x86_64.cmake
 
 # Debian's tarball leaves out the tablet headers (src/3rdparty/wintab) that the windows plugin
-# includes; tablets are nothing a sticky note needs, so the feature goes. Direct2D would build
-# the windows plugin a second time as a platform plugin of its own that nothing here loads.
+# includes; tablets are nothing a sticky note needs, so the feature goes. Direct2D 1.1 would
+# build the windows plugin a second time as a platform plugin of its own that nothing here
+# loads. Direct2D itself stays: Gui compiles its DirectWrite font database and font engine only
+# with it, while the windows plugin asks for that database whenever DirectWrite 3 is found, so
+# without Direct2D the plugin does not link.
 configure_options=(
   -release -shared -prefix "$prefix"
   -xplatform win32-g++
   -qt-host-path /usr
   -nomake examples -nomake tests
-  -no-opengl -no-dbus -no-feature-tabletevent -no-feature-direct2d
+  -no-opengl -no-dbus -no-feature-tabletevent -no-feature-direct2d1_1
   -no-feature-network -no-feature-sql -no-feature-xml -no-feature-concurrent -no-feature-printsupport
   -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz -no-feature-fontconfig
 )
@@ -43,7 +50,7 @@ cmake_options=(
   -DCMAKE_TOOLCHAIN_FILE="$toolchain"
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 )
-stamp_text="$qt_version ${configure_options[*]} ${cmake_options[*]} $(sha256sum "$toolchain" | cut -c1-16)"
+stamp_text="$qt_version ${configure_options[*]} ${cmake_options[*]} $(sha256sum "$repo_toolchain" | cut -c1-16)"
 stamp=$prefix/wispen-build.stamp
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
   echo "Qt for Windows is already built: $prefix"
@@ -92,6 +99,8 @@ step() {
 }
 
 source_dir=$(fetch_source)
+mkdir -p "$cache"
+cmp -s "$repo_toolchain" "$toolchain" || cp "$repo_toolchain" "$toolchain"
 step "Qt source in $source_dir"
 # A build that was stopped goes on where it was, without configuring again when nothing
 # changed (which alone takes minutes).

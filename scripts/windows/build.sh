@@ -28,8 +28,11 @@ timed() {
   step_started=$now
 }
 
+# Its output is kept in full beside the build: the lines that say why a Qt build stopped come
+# long before its last line, which names the prefix.
 build_qt() {
-  qt=$("$here/build-qt.sh" "$cache" | tail -n 1)
+  "$here/build-qt.sh" "$cache" 2>&1 | tee "$build/qt-build.log"
+  qt=$(tail -n 1 "$build/qt-build.log")
 }
 
 # The JSON library is headers only; its Debian copy is staged into a prefix of its own, since

@@ -27,9 +27,16 @@ unit_tests() {
   desktop_start || return 1
   "$wine" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
+  # The offscreen platform that the tests run on reads its fonts from the Windows font folder,
+  # where Debian's Wine puts none; the fonts the Linux tests draw with go there.
+  find /usr/share/fonts \( -name '*.ttf' -o -name '*.ttc' -o -name '*.otf' \) \
+    -exec ln -sf {} "$WINEPREFIX/drive_c/windows/Fonts/" \;
   # The whole tree in one run, so each test's status shows in ctest's summary.
   (cd "$build/cmake" && ctest --output-on-failure --timeout 300 -j "$jobs")
   local status=$?
+  # A case that this system cannot have says why; those reasons are part of the result.
+  echo "Cases left out on Windows, each with its reason:"
+  tr -d '\r' <"$build/cmake/Testing/Temporary/LastTest.log" | grep -a '^SKIP   :' | sed 's/^SKIP   : /  /'
   "$wineserver" -k 2>/dev/null
   desktop_stop
   trap - EXIT

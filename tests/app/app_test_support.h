@@ -112,16 +112,29 @@ inline void process_deferred_deletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Puts at `path` a link to a copy of `contents` whose own name is so long that no temporary
-// file can be made beside it: the file reads normally, but replacing it fails, whoever runs
-// the test. Returns false when the link cannot be made.
+// Puts at `path` a copy of `contents` that reads normally but that no save can replace,
+// whoever runs the test. Returns false when it cannot be made.
 inline bool make_unreplaceable(const QString& path, const QByteArray& contents) {
+    QFile::remove(path);
+#ifdef _WIN32
+    // Windows replaces no read-only file, not even for an administrator. (A link would be a
+    // shell shortcut here, which reads as its own bytes.)
+    return write_bytes(path, contents) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther);
+#else
+    // A link to a file whose own name is so long that no temporary file can be made beside it.
     const QFileInfo info(path);
     QDir folder = info.dir();
     const QString hidden = QStringLiteral(".unreplaceable-") + info.fileName();
     if (!folder.mkpath(hidden))
         return false;
     const QString target = folder.filePath(hidden + QLatin1Char('/') + QString(250, QLatin1Char('n')));
-    QFile::remove(path);
     return write_bytes(target, contents) && QFile::link(target, path);
+#endif
+}
+
+// Takes away what make_unreplaceable put at `path`, so that the next save makes the file anew.
+inline bool remove_unreplaceable(const QString& path) {
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::WriteUser);
+    return QFile::remove(path);
 }

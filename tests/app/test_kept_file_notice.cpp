@@ -154,9 +154,10 @@ void TestKeptFileNotice::skipped_elements_are_kept_beside_the_file_once() {
 void TestKeptFileNotice::settings_damaged_while_running_are_set_aside_and_announced() {
     AppDataDir data;
     QTemporaryDir config;
+    // The start-at-login entry is the system's own: on Linux an autostart file under this
+    // folder, on Windows the Run value (which every test of the Windows build keeps apart).
     const QByteArray saved_config = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    const QString entry = config.filePath(QStringLiteral("autostart/wispen.desktop"));
     Json settings = Json::object();
     settings["startup"] = true;
     settings["sync_path"] = data.sync_dir().toStdString();
@@ -169,14 +170,14 @@ void TestKeptFileNotice::settings_damaged_while_running_are_set_aside_and_announ
     NoteWindow* note = app._create_note();
     note->_title->setText(QStringLiteral("before"));
     app._do_save();
-    QVERIFY(QFileInfo::exists(entry));
+    QVERIFY(Storage::_in_startup_list());
 
     const QByteArray half_written = R"({"startup": true, "sync_path": "/med)";
     QVERIFY(write_bytes(data.settings_file(), half_written));
     note->_title->setText(QStringLiteral("after"));
     app._do_save();
     capture.lines();
-    const bool entry_kept = QFileInfo::exists(entry);
+    const bool entry_kept = Storage::_in_startup_list();
     qputenv("XDG_CONFIG_HOME", saved_config);
 
     QTRY_COMPARE(balloons.size(), 1);

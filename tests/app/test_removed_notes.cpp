@@ -244,7 +244,7 @@ void TestRemovedNotes::a_record_is_kept_until_the_notes_file_holds_its_note() {
 
     // Once notes.json can be written, the next Ctrl+Z saves the note and lets its record go,
     // without listing the note twice.
-    QVERIFY(QFile::remove(data.notes_file()));
+    QVERIFY(remove_unreplaceable(data.notes_file()));
     QVERIFY(QTest::qWaitForWindowActive(app.main_win.get()));
     press_ctrl_z(app.main_win.get());
 

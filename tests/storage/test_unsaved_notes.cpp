@@ -5,11 +5,14 @@
 #include "sandbox.h"
 #include "support/environment_value.h"
 #include "support/file_faults.h"
+#include "support/file_modes.h"
+#include "support/session_folders.h"
 #include "support/stdout_capture.h"
 
 #include "storage/storage.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
@@ -110,6 +113,7 @@ private slots:
     void unsaved_notes_go_to_the_first_place_that_takes_them_data();
     void unsaved_notes_go_to_the_first_place_that_takes_them();
     void notes_kept_where_they_may_go_move_where_they_last();
+    void kept_notes_are_the_users_alone();
     void one_run_keeps_its_unsaved_notes_in_one_file();
     void another_data_folders_unsaved_notes_are_not_read_data();
     void another_data_folders_unsaved_notes_are_not_read();
@@ -244,7 +248,7 @@ void TestUnsavedNotes::merged_files_go_once_the_notes_file_holds_their_notes() {
     QVERIFY(!QFile::exists(first));
     QVERIFY(!QFile::exists(first + QStringLiteral(".base")));
     QVERIFY(!QFile::exists(second));
-    QVERIFY2(!lines.filter(QStringLiteral("now holds the notes of ") + second).isEmpty(),
+    QVERIFY2(!lines.filter(QStringLiteral("now holds the notes of ") + QDir::toNativeSeparators(second)).isEmpty(),
              qPrintable(lines.join('\n')));
     QCOMPARE(named(sandbox.data_folder(), QStringLiteral("before")), QStringList());
     const QList<KeptFile> told = storage.take_kept_files();
@@ -325,6 +329,8 @@ void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them() {
     QFETCH(bool, temporary_folder);
     QFETCH(QString, kept_in);
     QFETCH(bool, lasting);
+    if (kept_in == QLatin1String("run") && !HAS_RUNTIME_FOLDER)
+        QSKIP(NO_RUNTIME_FOLDER);
     Sandbox sandbox;
     // The state folder need not exist yet; a plain file in its place refuses everything.
     if (!state_folder)
@@ -333,7 +339,7 @@ void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them() {
                                    runtime_folder ? make_runtime_folder(sandbox).toUtf8() : QByteArray());
     QVERIFY(temporary_folder ? QDir().mkpath(sandbox.path(QStringLiteral("tmp")))
                              : write_bytes(sandbox.path(QStringLiteral("tmp")), "not a folder"));
-    const EnvironmentValue temporary("TMPDIR", sandbox.path(QStringLiteral("tmp")).toUtf8());
+    const TemporaryFolderValue temporary(sandbox.path(QStringLiteral("tmp")).toUtf8());
     const QByteArray bytes = notes_bytes("Zahnarzt 15:30 ✓");
 
     StdoutCapture capture(sandbox.capture_file());
@@ -362,9 +368,9 @@ void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them() {
         QRegularExpression(QStringLiteral("/notes\\.json\\.unsaved-\\d{8}-\\d{6}$")).match(path).hasMatch(),
         qPrintable(path));
     QCOMPARE(read_bytes(path), bytes);
-    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     const QString kept_line = QStringLiteral("[Storage] Kept the notes that %1 could not take as %2")
-                                  .arg(sandbox.data_file(Storage::NOTES_FILE), path);
+                                  .arg(QDir::toNativeSeparators(sandbox.data_file(Storage::NOTES_FILE)),
+                                       QDir::toNativeSeparators(path));
     QCOMPARE(lines,
              QStringList{lasting ? kept_line
                                  : kept_line + QStringLiteral(", in a folder that a log-out or a restart "
@@ -390,6 +396,8 @@ void TestUnsavedNotes::unsaved_notes_go_to_the_first_place_that_takes_them() {
 // then go where they last, and the file a log-out would empty goes: the next start must not
 // merge this run's older notes into its newer ones.
 void TestUnsavedNotes::notes_kept_where_they_may_go_move_where_they_last() {
+    if (!HAS_RUNTIME_FOLDER)
+        QSKIP(NO_RUNTIME_FOLDER);
     Sandbox sandbox;
     QVERIFY(write_bytes(sandbox.state(), "not a folder"));
     const EnvironmentValue runtime("XDG_RUNTIME_DIR", make_runtime_folder(sandbox).toUtf8());
@@ -412,9 +420,26 @@ void TestUnsavedNotes::notes_kept_where_they_may_go_move_where_they_last() {
     QCOMPARE(third.path, second.path);
     QCOMPARE(read_bytes(second.path), notes_bytes("third"));
     // Wispen's folder in the state folder holds notes, and is the user's alone.
+    if (!FILES_HAVE_MODES)
+        return;
     const QFile::Permissions others = QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther;
     QCOMPARE(QFile::permissions(sandbox.path(QStringLiteral("state/Wispen"))) & others, QFile::Permissions());
     QCOMPARE(QFile::permissions(QFileInfo(second.path).absolutePath()) & others, QFile::Permissions());
+}
+
+// Where files have modes, no other user may read the notes; on Windows the data folder's access
+// list, which admits the user alone, passes on to every file made in it.
+void TestUnsavedNotes::kept_notes_are_the_users_alone() {
+    if (!FILES_HAVE_MODES)
+        QSKIP(NO_FILE_MODES);
+    Sandbox sandbox;
+    StdoutCapture capture(sandbox.capture_file());
+    const Storage storage;
+    const QString path = storage.keep_unsaved_notes(notes_bytes("private")).path;
+    capture.lines();
+
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 // Quit asked, the user kept the program running, and quit again: one file, holding the last.
@@ -443,6 +468,8 @@ void TestUnsavedNotes::another_data_folders_unsaved_notes_are_not_read() {
     QFETCH(QString, shared);
     Sandbox other;
     const bool in_runtime = shared == QLatin1String("run");
+    if (in_runtime && !HAS_RUNTIME_FOLDER)
+        QSKIP(NO_RUNTIME_FOLDER);
     if (in_runtime)
         QVERIFY(write_bytes(other.state(), "not a folder"));
     const EnvironmentValue runtime("XDG_RUNTIME_DIR", make_runtime_folder(other).toUtf8());
