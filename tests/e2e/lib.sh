@@ -237,6 +237,16 @@ e2e_wait_exit() {
   return 1
 }
 
+# Waits for the program to end with status 0 (`e2e_ends_with success`) or any other
+# (`e2e_ends_with failure`).
+e2e_ends_with() {
+  e2e_wait_exit "$WISPEN_PID" 15 || fail "the program did not end"
+  case $1 in
+    success) [ "$E2E_STATUS" = 0 ] ;;
+    failure) [ "$E2E_STATUS" != 0 ] ;;
+  esac || fail "the program ended with status $E2E_STATUS"
+}
+
 # Prints the id of a shown window of the program with the given size (e.g. 270x260).
 e2e_window_sized() {
   local id

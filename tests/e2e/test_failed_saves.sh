@@ -42,16 +42,6 @@ type_into_note() {
   xdotool type --delay 40 "$1"
 }
 
-# Waits for the program to end with status 0 (`ends_with success`) or any other
-# (`ends_with failure`).
-ends_with() {
-  e2e_wait_exit "$WISPEN_PID" 15 || fail "the program did not end"
-  case $1 in
-    success) [ "$E2E_STATUS" = 0 ] ;;
-    failure) [ "$E2E_STATUS" != 0 ] ;;
-  esac || fail "the program ended with status $E2E_STATUS"
-}
-
 unsaved_files_in() {
   find "$1" -maxdepth 1 -type f -name 'notes.json.unsaved-*' | grep -E '/notes\.json\.unsaved-[0-9]{8}-[0-9]{6}(-[0-9]+)?$'
 }
@@ -63,7 +53,7 @@ row_a() {
   type_into_note "Zahnarzt 15:30"
   sleep 0.5
   kill -TERM "$WISPEN_PID"
-  ends_with success
+  e2e_ends_with success
   kept=$(unsaved_files_in "$DATA")
   [ "$(echo "$kept" | grep -c .)" = 1 ] || fail "a: not one unsaved file beside notes.json: $(ls -a "$DATA")"
   grep -q '"content": "Zahnarzt 15:30"' "$kept" || fail "a: the typed text is not in $kept: $(cat "$kept")"
@@ -83,7 +73,7 @@ row_a2() {
   type_into_note "nowhere"
   sleep 0.5
   kill -TERM "$WISPEN_PID"
-  ends_with failure
+  e2e_ends_with failure
   grep -q "^\[Storage\] Could not keep the notes that .* anywhere: " "$LOG" || fail "a2: no line says the notes are nowhere"
 }
 
@@ -101,7 +91,7 @@ row_b() {
     || fail "b: the first save did not write the kept text to notes.json"
   e2e_wait_until 5 test ! -e "$ROW_A_KEPT" || fail "b: $ROW_A_KEPT is still there after the first save"
   kill -TERM "$WISPEN_PID"
-  ends_with success
+  e2e_ends_with success
 }
 
 row_c() {
@@ -112,7 +102,7 @@ row_c() {
   # nothing.
   grep -q 'Einkauf' "$DATA/notes.json" && fail "c: the text was saved before the X server ended"
   kill "$DESKTOP_SERVER_PID"
-  ends_with failure
+  e2e_ends_with failure
   grep -q '"content": "Einkauf Brot"' "$DATA/notes.json" \
     || fail "c: the text typed before the X server ended is not in notes.json: $(cat "$DATA/notes.json")"
 }

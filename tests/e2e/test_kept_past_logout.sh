@@ -65,14 +65,6 @@ type_after_the_reminder() {
   sleep 0.5
 }
 
-ends_with() {
-  e2e_wait_exit "$WISPEN_PID" 15 || fail "the program did not end"
-  case $1 in
-    success) [ "$E2E_STATUS" = 0 ] ;;
-    failure) [ "$E2E_STATUS" != 0 ] ;;
-  esac || fail "the program ended with status $E2E_STATUS"
-}
-
 unsaved_files_in() {
   find "$1" -type f -name 'notes.json.unsaved-*' 2>/dev/null | grep -E '/notes\.json\.unsaved-[0-9]{8}-[0-9]{6}(-[0-9]+)?$'
 }
@@ -97,7 +89,7 @@ row_state() {
   take_data_folder_away || fail "state: the data folder could not be moved away"
   type_after_the_reminder "Zahnarzt 15:30"
   kill -TERM "$WISPEN_PID"
-  ends_with success
+  e2e_ends_with success
   local kept
   kept=$(unsaved_files_in "$HOME/.local/state/Wispen")
   [ "$(echo "$kept" | grep -c .)" = 1 ] \
@@ -115,7 +107,7 @@ row_state() {
   sleep 7
   grep -q "FIRING" "$LOG" && fail "state: the reminder fired again"
   kill -TERM "$WISPEN_PID"
-  ends_with success
+  e2e_ends_with success
 }
 
 row_passing() {
@@ -127,7 +119,7 @@ row_passing() {
   take_data_folder_away || fail "passing: the data folder could not be moved away"
   type_after_the_reminder "Einkauf Brot"
   kill -TERM "$WISPEN_PID"
-  ends_with failure
+  e2e_ends_with failure
   local kept
   kept=$(unsaved_files_in "$RUNTIME")
   [ "$(echo "$kept" | grep -c .)" = 1 ] || fail "passing: not one kept file in the runtime folder"
@@ -137,7 +129,7 @@ row_passing() {
   bring_data_folder_back || fail "passing: the data folder could not be brought back"
   next_start_takes_up "$kept" "Einkauf Brot" passing_next "${run_env[@]}"
   kill -TERM "$WISPEN_PID"
-  ends_with success
+  e2e_ends_with success
 }
 
 e2e_start_desktop
