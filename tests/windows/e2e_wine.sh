@@ -506,7 +506,7 @@ rows_reminder() {
       row PASS "$forward, and is the active window"
     elif [ "$active" = "$MAIN" ]; then
       row WINE "$forward, but the main window stays the active one" \
-        "Windows hands the foreground to a window of the program that has it (its main window was active); Wine's SetForegroundWindow under openbox raises the note and leaves the activation where it was"
+        "Windows hands the foreground to a window of the program that has it (its main window was active); under Wine with openbox the three calls raise the note but leave the activation where it was"
     else
       row FAIL "$forward, and is the active window" "the active window is $active"
     fi
