@@ -49,6 +49,10 @@ trap cleanup EXIT
 # As in the end-to-end table: the fonts the program asks for, which Debian's Wine lacks.
 "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /d 'DejaVu Sans' /f >/dev/null 2>&1
 "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Consolas' /d 'DejaVu Sans Mono' /f >/dev/null 2>&1
+# The server, and with it explorer.exe and the tray it hosts, stays up for the whole run, so
+# that neither program pays for starting them.
+"$WINESERVER" -w
+"$WINESERVER" -p
 data=$("$WINE" winepath -u "$("$WINE" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r"')\\Wispen" 2>/dev/null | tr -d '\r')
 mkdir -p "$data"
 
@@ -61,9 +65,6 @@ start_ms() {
   sed -n 's/.*map_ms=\([0-9.]*\).*/\1/p' <<<"$out"
 }
 
-# The server, and with it explorer.exe and the tray it hosts, stays up for the whole run, so
-# that neither program pays for starting them.
-"$WINESERVER" -p
 start_ms floor.exe >/dev/null
 start_ms wispen.exe >/dev/null
 floor=$(start_ms floor.exe)

@@ -360,8 +360,10 @@ run_value_names_program() {
   [ "${value,,}" = "\"${PROGRAM_WINDOWS,,}\"" ]
 }
 
+# reg says so in words when the value is missing; any other failure of it (Wine sometimes
+# fails to start a program while another one starts) says nothing about the value.
 no_run_value() {
-  [ -z "$(wine_reg_run_value)" ]
+  wine_reg_run_value | grep -q 'Unable to find the specified registry value'
 }
 
 rows_start_with_windows() {
@@ -502,9 +504,11 @@ rows_reminder() {
     active=$(xdotool getactivewindow 2>/dev/null)
     if [ "$active" = "$note" ]; then
       row PASS "$forward, and is the active window"
+    elif [ "$active" = "$MAIN" ]; then
+      row WINE "$forward, but the main window stays the active one" \
+        "Windows hands the foreground to a window of the program that has it (its main window was active); under Wine with openbox the three calls raise the note but leave the activation where it was"
     else
-      row WINE "$forward, but is not the active window" \
-        "Windows may decline the foreground to a program the user is not working in; here $active has it"
+      row FAIL "$forward, and is the active window" "the active window is $active"
     fi
   else
     row FAIL "$forward" "covered before: $covered; $(xprop -root _NET_CLIENT_LIST_STACKING)"
