@@ -9,8 +9,9 @@
  * and choose the moment without Wine's start-up time in between. Prints one line per window and
  * message with the answer, then "ended" or the reason it did not end the process. Exit status:
  * 0 when the process was ended after every window agreed, 1 otherwise. */
-#include <tlhelp32.h>
 #include <windows.h>
+/* After windows.h, whose types it uses. */
+#include <tlhelp32.h>
 
 #include <stdio.h>
 #include <string.h>
