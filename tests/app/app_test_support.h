@@ -120,7 +120,8 @@ inline bool make_unreplaceable(const QString& path, const QByteArray& contents) 
     // Windows replaces no read-only file, not even for an administrator. (A link would be a
     // shell shortcut here, which reads as its own bytes.)
     return write_bytes(path, contents) &&
-           QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther);
+           QFile::setPermissions(path,
+                                 QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther);
 #else
     // A link to a file whose own name is so long that no temporary file can be made beside it.
     const QFileInfo info(path);

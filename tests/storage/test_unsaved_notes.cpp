@@ -248,8 +248,9 @@ void TestUnsavedNotes::merged_files_go_once_the_notes_file_holds_their_notes() {
     QVERIFY(!QFile::exists(first));
     QVERIFY(!QFile::exists(first + QStringLiteral(".base")));
     QVERIFY(!QFile::exists(second));
-    QVERIFY2(!lines.filter(QStringLiteral("now holds the notes of ") + QDir::toNativeSeparators(second)).isEmpty(),
-             qPrintable(lines.join('\n')));
+    QVERIFY2(
+        !lines.filter(QStringLiteral("now holds the notes of ") + QDir::toNativeSeparators(second)).isEmpty(),
+        qPrintable(lines.join('\n')));
     QCOMPARE(named(sandbox.data_folder(), QStringLiteral("before")), QStringList());
     const QList<KeptFile> told = storage.take_kept_files();
     QCOMPARE(told.size(), 2);

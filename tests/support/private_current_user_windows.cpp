@@ -25,7 +25,8 @@ public:
             return;
         }
         HKEY run = nullptr;
-        if (RegCreateKeyExW(_root, RUN_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &run, nullptr) == ERROR_SUCCESS)
+        if (RegCreateKeyExW(_root, RUN_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &run, nullptr) ==
+            ERROR_SUCCESS)
             RegCloseKey(run);
         RegOverridePredefKey(HKEY_CURRENT_USER, _root);
     }

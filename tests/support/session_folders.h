@@ -21,7 +21,8 @@ constexpr char NO_RUNTIME_FOLDER[] = "this system gives a session no runtime fol
 // it from: TMPDIR on Linux, TMP and then TEMP on Windows. Each system ignores the others' names.
 class TemporaryFolderValue {
 public:
-    explicit TemporaryFolderValue(const QByteArray& path) : _tmpdir("TMPDIR", path), _tmp("TMP", path), _temp("TEMP", path) {}
+    explicit TemporaryFolderValue(const QByteArray& path)
+        : _tmpdir("TMPDIR", path), _tmp("TMP", path), _temp("TEMP", path) {}
 
 private:
     EnvironmentValue _tmpdir;

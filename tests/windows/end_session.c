@@ -10,6 +10,7 @@
  * message with the answer, then "ended" or the reason it did not end the process. Exit status:
  * 0 when the process was ended after every window agreed, 1 otherwise. */
 #include <windows.h>
+/* After windows.h, whose types it uses. */
 #include <tlhelp32.h>
 
 #include <stdio.h>
@@ -98,8 +99,8 @@ int wmain(int argc, wchar_t** argv) {
         if (!answer) {
             /* The session goes on: the windows asked so far hear that it does not end. */
             for (int told = 0; told <= i; ++told)
-                SendMessageTimeoutW(windows.found[told], WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
-                                    ANSWER_MS, &answer);
+                SendMessageTimeoutW(windows.found[told], WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF,
+                                    SMTO_ABORTIFHUNG, ANSWER_MS, &answer);
             return 1;
         }
     }
@@ -121,7 +122,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     /* A process that ended on its own after WM_ENDSESSION is no failure. */
     if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0 && !TerminateProcess(process, 0)) {
-        printf("cannot end process %lu (%lu)\n", (unsigned long)windows.process, (unsigned long)GetLastError());
+        printf("cannot end process %lu (%lu)\n", (unsigned long)windows.process,
+               (unsigned long)GetLastError());
         CloseHandle(process);
         return 1;
     }

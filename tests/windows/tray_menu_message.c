@@ -29,7 +29,8 @@ int wmain(int argc, wchar_t** argv) {
         printf("no tray icon message window\n");
         return 1;
     }
-    if (!PostMessageW(receiver, QT_TRAY_CALLBACK, MAKEWPARAM(x, y), MAKELPARAM(WM_CONTEXTMENU, QT_TRAY_ICON_ID))) {
+    if (!PostMessageW(receiver, QT_TRAY_CALLBACK, MAKEWPARAM(x, y),
+                      MAKELPARAM(WM_CONTEXTMENU, QT_TRAY_ICON_ID))) {
         printf("cannot post to %p (%lu)\n", (void*)receiver, (unsigned long)GetLastError());
         return 1;
     }
