@@ -27,7 +27,9 @@ class AppDataDir {
 public:
     AppDataDir() {
         qputenv("APPDATA", _root.path().toUtf8());
+        // The state folder as each system names it; each reads only its own.
         qputenv("XDG_STATE_HOME", state_dir().toUtf8());
+        qputenv("LOCALAPPDATA", state_dir().toUtf8());
         QDir(_root.path()).mkpath(QStringLiteral("Wispen"));
     }
     ~AppDataDir() { set_modal_runner({}); }

@@ -12,7 +12,9 @@ public:
     Sandbox() {
         qputenv("APPDATA", app_data().toUtf8());
         qputenv("XDG_CONFIG_HOME", config().toUtf8());
+        // The state folder as each system names it; each reads only its own.
         qputenv("XDG_STATE_HOME", state().toUtf8());
+        qputenv("LOCALAPPDATA", state().toUtf8());
     }
 
     bool is_valid() const { return _dir.isValid(); }

@@ -486,6 +486,7 @@ void TestUnsavedNotes::another_data_folders_unsaved_notes_are_not_read() {
 
     const Sandbox sandbox;
     const EnvironmentValue state("XDG_STATE_HOME", other.state().toUtf8());
+    const EnvironmentValue local_state("LOCALAPPDATA", other.state().toUtf8());
     const Storage storage;
     storage.load_notes();
     QCOMPARE(titles_of(storage.unsaved_notes()), QStringList());
