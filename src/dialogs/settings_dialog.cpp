@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int INTERVAL_MIN = 5;
 constexpr int INTERVAL_MAX = 3600;
@@ -253,9 +255,13 @@ void SettingsDialog::_show_save_failure(const QString& failure) {
                        "saves them as soon as the file can be written.")
             .arg(failure));
     _save_failure->show();
-    // The card has no room to spare; it grows downwards by what the text needs.
+    // The card has no room to spare; it grows downwards by what the text needs. Where the
+    // system's fonts are taller than the card was drawn for, the rows above already use up the
+    // spare room, so it grows to what the whole layout needs if that is more.
     const int text_width = WIDTH - CARD_MARGINS.left() - CARD_MARGINS.right();
-    setFixedSize(WIDTH, HEIGHT + _save_failure->heightForWidth(text_width));
+    const int needed = std::max(HEIGHT + _save_failure->heightForWidth(text_width),
+                                layout()->totalHeightForWidth(WIDTH));
+    setFixedSize(WIDTH, needed);
     if (auto* cancel = findChild<QPushButton*>(QStringLiteral("btn_cancel")))
         cancel->setText(QStringLiteral("Close"));
 }
