@@ -183,7 +183,23 @@ private:
     // ("saved", "restored") names where a skipped element came from in its diagnostic line.
     void _create_notes_from(const Json& records, const QString& source);
     const NoteWindow* _note_with_id_of(const Json& record) const;
-    QString _write_sync_copy(const QByteArray& notes_text, const Json& settings);
+    // The sync copy's write, made ready here and run on a thread of its own beside the writes of
+    // the local files, so that the disk syncs of the two overlap instead of adding up. It
+    // touches nothing of the controller or the windows while it runs.
+    struct SyncCopyWrite {
+        // Why the folder's files could not be written, or why no write was tried.
+        QString failure;
+        // Why sync-state.json could not be written.
+        QString state_failure;
+    };
+    struct PendingSyncCopy {
+        // Empty when there is nothing to write; `failure` then says why, if anything failed.
+        std::function<SyncCopyWrite()> write;
+        QString failure;
+    };
+    PendingSyncCopy _prepare_sync_copy(const QByteArray& notes_text, const Json& settings);
+    // What the write made of the sync copy, told and taken in on this thread once it ended.
+    QString _sync_copy_written(const SyncCopyWrite& written);
     // Names in a balloon the files whose save has just failed for the first time since their
     // last good save; the sync copy's failure with the sync folder named in `settings`.
     void _tell_of_failed_saves(const QString& notes_failure, const QString& settings_failure,

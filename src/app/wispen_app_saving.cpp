@@ -24,10 +24,26 @@
 
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <future>
+#include <system_error>
 #include <tuple>
 #include <utility>
 
 namespace {
+
+// Runs `work` on a thread of its own. Where no thread can be had, it runs here and now: the
+// save is slower, never skipped.
+template <typename Result>
+std::future<Result> start_beside(std::function<Result()> work) {
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        std::promise<Result> done;
+        done.set_value(work());
+        return done.get_future();
+    }
+}
 
 QString sync_failure_text(const QStringList& failures) {
     return QStringLiteral("Not everything could be written:\n\n%1\n\nYour notes are still open in Wispen, "
@@ -120,6 +136,11 @@ void WispenApp::_do_save() {
     _merge_sync_folder(storage.get_settings());
     const QByteArray notes_text = _record_cache.notes_file(notes);
 
+    PendingSyncCopy sync_copy = _prepare_sync_copy(notes_text, storage.get_settings());
+    std::future<SyncCopyWrite> sync_write;
+    if (sync_copy.write)
+        sync_write = start_beside(std::move(sync_copy.write));
+
     const QString notes_failure = storage.save_notes_text(notes_text);
     _notes_unsaved = !notes_failure.isEmpty();
 
@@ -128,7 +149,7 @@ void WispenApp::_do_save() {
     if (!_notes_unsaved)
         settings["last_saved"] = iso_text(local_now()).toStdString();
     const QString settings_failure = storage.save_settings(settings);
-    const QString sync_failure = _write_sync_copy(notes_text, settings);
+    const QString sync_failure = sync_write.valid() ? _sync_copy_written(sync_write.get()) : sync_copy.failure;
 
     QStringList failures{notes_failure, settings_failure, sync_failure};
     failures.removeAll(QString());

@@ -89,43 +89,58 @@ void WispenApp::_merge_sync_folder(const Json& settings) {
     }
 }
 
-QString WispenApp::_write_sync_copy(const QByteArray& notes_text, const Json& settings) {
+WispenApp::PendingSyncCopy WispenApp::_prepare_sync_copy(const QByteArray& notes_text, const Json& settings) {
     try {
         const QString folder = stored_sync_folder(settings);
         if (folder.isEmpty()) {
             _missing_sync_folder.clear();
-            return QString();
+            return {};
         }
         const QFileInfo folder_info(folder);
         if (!folder_info.isDir())
-            return _sync_folder_unusable(folder, folder_info.exists());
+            return {{}, _sync_folder_unusable(folder, folder_info.exists())};
         _missing_sync_folder.clear();
 
-        const std::vector<SavedRecord> records = _record_cache.records_of(notes_text, notes);
+        std::vector<SavedRecord> records = _record_cache.records_of(notes_text, notes);
         // A conflict copy that a cloud client made goes only when nothing of it waited for the
         // user to stop typing.
-        const QList<FolderCopy> tidied =
+        QList<FolderCopy> tidied =
             _sync_merged.isEmpty() || !_busy_notes().empty() ? QList<FolderCopy>() : _sync_merged;
         SyncFolder& sync = _sync_folder_files();
-        QString error = sync.write(folder, records, notes_text, tidied, !_sync_shared_held);
-        if (error.isEmpty() && _sync_shared_held)
-            error = _sync_refusal;
-        if (!_sync_shared_held)
-            _sync_refusal.clear();
-        _sync_merged.clear();
-        const QString state_error = sync.save_state();
-        if (!state_error.isEmpty())
-            write_diagnostic(QStringLiteral("Storage"),
-                             QStringLiteral("Failed to save notes: %1").arg(state_error));
-        if (!error.isEmpty())
-            write_diagnostic(QStringLiteral("Storage"),
-                             QStringLiteral("Failed to save notes: %1").arg(error));
-        return error;
+        const bool write_shared = !_sync_shared_held;
+        return {[&sync, folder, records = std::move(records), notes_text, tidied = std::move(tidied),
+                 write_shared]() -> SyncCopyWrite {
+                    try {
+                        SyncCopyWrite written;
+                        written.failure = sync.write(folder, records, notes_text, tidied, write_shared);
+                        written.state_failure = sync.save_state();
+                        return written;
+                    } catch (const std::exception& error) {
+                        // Whatever else goes wrong with the mirror must not stop the program,
+                        // and the local files are written all the same.
+                        return {QStringLiteral("The sync copy: %1").arg(QString::fromLocal8Bit(error.what())),
+                                QString()};
+                    }
+                },
+                QString()};
     } catch (const std::exception& error) {
-        // Whatever else goes wrong with the mirror must not stop the program, and the local
-        // files are already written.
-        return QStringLiteral("The sync copy: %1").arg(QString::fromLocal8Bit(error.what()));
+        return {{}, QStringLiteral("The sync copy: %1").arg(QString::fromLocal8Bit(error.what()))};
     }
+}
+
+QString WispenApp::_sync_copy_written(const SyncCopyWrite& written) {
+    QString error = written.failure;
+    if (error.isEmpty() && _sync_shared_held)
+        error = _sync_refusal;
+    if (!_sync_shared_held)
+        _sync_refusal.clear();
+    _sync_merged.clear();
+    if (!written.state_failure.isEmpty())
+        write_diagnostic(QStringLiteral("Storage"),
+                         QStringLiteral("Failed to save notes: %1").arg(written.state_failure));
+    if (!error.isEmpty())
+        write_diagnostic(QStringLiteral("Storage"), QStringLiteral("Failed to save notes: %1").arg(error));
+    return error;
 }
 
 QString WispenApp::_sync_folder_unusable(const QString& folder, bool is_a_file) {

@@ -27,7 +27,7 @@ struct KeptFile {
     bool partly_used = false; // it was read, but holds parts the next write leaves out
     // For a file partly used: what the next write leaves out, in the user's words; empty for
     // elements that are not notes at all.
-    QString left_out;
+    QString left_out{};
     QString started_from{}; // notes an earlier run could not save to it, which this run merged
                             // into its notes; empty when none
     bool replaced = false;  // it held other notes than this run's, which this run's write replaces

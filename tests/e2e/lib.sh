@@ -37,6 +37,11 @@ fail() {
   for log in "$E2E_TMP"/*.log; do
     [ -f "$log" ] && { echo "--- $log"; cat "$log"; }
   done
+  # A failure that shows once in many runs is looked into with the files the programs left.
+  if [ -n "${E2E_KEEP_FAILED:-}" ]; then
+    mkdir -p "$E2E_KEEP_FAILED" && cp -a "$E2E_TMP" "$E2E_KEEP_FAILED/" \
+      && echo "The run's files are kept in $E2E_KEEP_FAILED/$(basename "$E2E_TMP")"
+  fi
   exit 1
 }
 
