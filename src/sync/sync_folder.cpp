@@ -21,6 +21,17 @@
 
 namespace {
 
+std::optional<platform::FileStamp> stamp_of(const QString& path) {
+    platform::FileStamp stamp;
+    if (!platform::file_stamp(path.toUtf8().toStdString(), stamp))
+        return std::nullopt;
+    return stamp;
+}
+
+bool same_stamp(const std::optional<platform::FileStamp>& a, const std::optional<platform::FileStamp>& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
 QString canonical(const QString& folder) {
     return QFileInfo(folder).canonicalFilePath();
 }
@@ -232,6 +243,7 @@ QList<FolderCopy> SyncFolder::read_others(const QString& folder) {
 
 SharedRead SyncFolder::read_shared(const QString& folder) {
     const QString path = QDir(folder).filePath(SHARED_FILE);
+    _shared_seen.insert(path, stamp_of(path));
     const QFileInfo info(path);
     if (!info.exists())
         return SharedRead{};
@@ -510,6 +522,11 @@ QString SyncFolder::write(const QString& folder, const std::vector<SavedRecord>&
             same = _same_notes_in(shared_path, notes_text, records);
         if (same) {
             shared_bytes = std::move(*same);
+        } else if (_replaced_since_read(shared_path)) {
+            // Another computer wrote it after this save read it: written over unread, its notes
+            // would come back to that computer as this one's older versions of them, and count
+            // there as edits. The next save merges it, then writes.
+            write_shared = false;
         } else {
             const QString error = write_file_atomically(shared_path, notes_text);
             _wrote(shared_path, notes_text, error);
@@ -530,6 +547,15 @@ QString SyncFolder::write(const QString& folder, const std::vector<SavedRecord>&
                 QFile::remove(copy.path);
     }
     return failures.join(QStringLiteral("; "));
+}
+
+bool SyncFolder::_replaced_since_read(const QString& path) {
+    const auto seen = _shared_seen.constFind(path);
+    if (seen == _shared_seen.constEnd())
+        return false;
+    const std::optional<platform::FileStamp> then = *seen;
+    _shared_seen.erase(seen);
+    return !same_stamp(stamp_of(path), then);
 }
 
 bool SyncFolder::_must_write(const QString& path, const QByteArray& bytes) {

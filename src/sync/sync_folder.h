@@ -164,6 +164,8 @@ private:
                         const std::vector<const NoteLayout*>& notes);
     // Whether the file at `path` must be written to hold `bytes`, and what a write of them left.
     bool _must_write(const QString& path, const QByteArray& bytes);
+    // Whether the file at `path` is another than read_shared found this round.
+    bool _replaced_since_read(const QString& path);
     void _wrote(const QString& path, const QByteArray& bytes, const QString& error);
     // Whether someone other than this run may have written the file at `path` since this run
     // last wrote it.
@@ -209,4 +211,6 @@ private:
     QHash<QString, std::pair<QByteArray, QByteArray>> _same_notes_seen;
     // By path: what this run last wrote there.
     QHash<QString, QByteArray> _written_bytes;
+    // By path: the stamp of wispen.json when this round read it; none when it was not there.
+    QHash<QString, std::optional<platform::FileStamp>> _shared_seen;
 };

@@ -102,6 +102,7 @@ private slots:
     void an_idle_save_writes_nothing_to_the_sync_folder_data();
     void an_idle_save_writes_nothing_to_the_sync_folder();
     void another_computers_file_is_merged_whenever_it_changes();
+    void a_sync_copy_replaced_during_a_save_is_not_written_over();
     void notes_with_one_id_are_told_apart_and_undo_brings_them_back();
 };
 
@@ -342,6 +343,39 @@ void TestMergedCopies::an_idle_save_writes_nothing_to_the_sync_folder() {
         laptop.save();
     }
     QCOMPARE(stamps(), before);
+}
+
+// Two computers save at the same moment: the other one writes wispen.json after this save read
+// it and before this save writes it. Written over unread, the other computer would find this
+// one's older text there at its next save and take it for an edit.
+void TestMergedCopies::a_sync_copy_replaced_during_a_save_is_not_written_over() {
+    QTemporaryDir data;
+    QTemporaryDir cloud;
+    const QString shared = cloud.filePath(SyncFolder::SHARED_FILE);
+    const Json before = Json::array({note("n", "Einkauf", "Grüße 東京")});
+    QVERIFY(write_json(shared, before));
+    SyncFolder desk(data.path());
+    QCOMPARE(desk.read_shared(cloud.path()).outcome, SharedRead::Outcome::read);
+
+    // What the other computer wrote meanwhile, as a new file in its place.
+    const QByteArray theirs = QByteArray::fromStdString(
+        Json::array({note("n", "Einkauf", "Grüße 東京 aus 大阪"), note("c", "Einkauf (Conflict copy)")}).dump(2));
+    QVERIFY(QFile::remove(shared));
+    QVERIFY(write_bytes(shared, theirs));
+    const Json ours = note("n", "Einkauf", "Grüße 東京 aus Köln");
+    const std::vector<SavedRecord> records{{std::make_shared<const Json>(ours), 1}};
+    const QByteArray our_bytes = QByteArray::fromStdString(Json::array({ours}).dump(2));
+    QCOMPARE(desk.write(cloud.path(), records, our_bytes, {}), QString());
+
+    QCOMPARE(read_bytes(shared), theirs);
+    // This computer's own file, which no one else writes, is written all the same.
+    QCOMPARE(QDir(cloud.filePath(SyncFolder::COMPUTERS_FOLDER)).entryList(QDir::Files).size(), 1);
+    // The next save reads what the other computer wrote, and then writes.
+    const SharedRead next = desk.read_shared(cloud.path());
+    QCOMPARE(next.outcome, SharedRead::Outcome::read);
+    QCOMPARE(next.bytes, theirs);
+    QCOMPARE(desk.write(cloud.path(), records, our_bytes, {}), QString());
+    QCOMPARE(read_bytes(shared), our_bytes);
 }
 
 // A save after an edit does not read the other computer's unchanged file again; each change of
