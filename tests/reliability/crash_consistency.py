@@ -92,7 +92,8 @@ def require_most_inside_a_save(inside, kills):
 # Qt's save gives the finished, synced file a name of the target's plus six random letters just
 # before it renames it over the target; a kill in that instant leaves a complete copy under that
 # name. Anything else left behind, or such a name holding a broken file, is a fault.
-QT_FINISHED_COPY = re.compile(r"^(notes\.json|settings\.json|wispen\.json)\.[A-Za-z0-9]{6}$")
+# The same holds for each computer's file in the sync folder's "wispen-sync".
+QT_FINISHED_COPY = re.compile(r"^(notes\.json|settings\.json|wispen\.json|[^.]+\.json)\.[A-Za-z0-9]{6}$")
 
 
 def is_finished_copy(path):
@@ -196,7 +197,16 @@ def run_program(program, runs):
         settings = read_object(os.path.join(data, "settings.json"), "settings.json")
         if settings.get("instance_port") != port or settings.get("sync_interval") != 5:
             fail("the settings lost a value: %r" % settings)
-        stray = leftovers(data, {"notes.json", "settings.json", "backups"} | PROGRAM_FILES) + leftovers(sync, {"wispen.json"})
+        # The save writes this computer's own file beside the local ones; it too is whole.
+        computers = os.path.join(sync, "wispen-sync")
+        own = sorted(n for n in os.listdir(computers) if n.endswith(".json")) if os.path.isdir(computers) else []
+        for name in own:
+            read_object(os.path.join(computers, name), name)
+        if os.path.exists(os.path.join(data, "sync-state.json")):
+            read_object(os.path.join(data, "sync-state.json"), "sync-state.json")
+        stray = (leftovers(data, {"notes.json", "settings.json", "sync-state.json", "backups"} | PROGRAM_FILES)
+                 + leftovers(sync, {"wispen.json", "wispen-sync"})
+                 + (leftovers(computers, set(own)) if own or os.path.isdir(computers) else []))
         print("kills survived: %d of the real program with %d notes, %d of them while a save was being "
               "written (%d after the autosave had rewritten notes.json, %d before it finished); temporary "
               "files left by kills: %d" % (runs, NOTES, inside, rewritten, runs - rewritten, len(stray)))
