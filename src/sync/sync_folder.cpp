@@ -80,6 +80,17 @@ std::optional<Json> read_document(const QString& path) {
     return read.value;
 }
 
+// The files of `folder` whose names start with `prefix` and end in ".json", either in any case,
+// sorted by name. Listed without a name filter, which the folder listing would make into a
+// pattern anew at every save.
+QStringList json_files_in(const QDir& folder, const QString& prefix = QString()) {
+    QStringList names;
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name))
+        if (name.startsWith(prefix, Qt::CaseInsensitive) && name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
+            names << name;
+    return names;
+}
+
 // A cloud client's copy of wispen.json made when two computers wrote it at once: Dropbox's
 // "wispen (… conflicted copy …).json", Syncthing's "wispen.sync-conflict-….json", OneDrive's
 // "wispen-<computer>.json", Nextcloud's "wispen (conflicted copy …).json".
@@ -180,7 +191,7 @@ QList<FolderCopy> SyncFolder::read_others(const QString& folder) {
     const QDir computers(QDir(folder).filePath(COMPUTERS_FOLDER));
     const QString own = QFileInfo(_own_path(folder)).fileName();
     const QString place = canonical(folder);
-    for (const QString& name : computers.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+    for (const QString& name : json_files_in(computers)) {
         if (name == own)
             continue;
         const QString key = QStringLiteral("computer:") + name;
@@ -226,7 +237,7 @@ QList<FolderCopy> SyncFolder::read_others(const QString& folder) {
         found.append(std::move(copy));
     }
     const QDir shared(folder);
-    for (const QString& name : shared.entryList({QStringLiteral("wispen*.json")}, QDir::Files, QDir::Name)) {
+    for (const QString& name : json_files_in(shared, QStringLiteral("wispen"))) {
         if (!is_copy_of_shared_file(name))
             continue;
         const std::optional<Json> file = read_document(shared.filePath(name));
