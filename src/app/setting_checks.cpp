@@ -42,3 +42,10 @@ int checked_instance_port(const Json& instance_port) {
     return whole_number_within(instance_port, MIN_INSTANCE_PORT, MAX_INSTANCE_PORT)
         .value_or(DEFAULT_INSTANCE_PORT);
 }
+
+QString stored_sync_folder(const Json& settings) {
+    const auto found = settings.find("sync_path");
+    if (found == settings.end() || !counts_as_true(*found) || !found->is_string())
+        return QString();
+    return stored_text(found->get_ref<const std::string&>());
+}

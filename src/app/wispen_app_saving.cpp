@@ -74,14 +74,6 @@ QString save_failure_text(const QStringList& failures) {
         .arg(failures.join(QLatin1Char('\n')));
 }
 
-// The sync folder as the settings name it and the user typed or chose it.
-QString sync_folder_named(const Json& settings) {
-    const auto found = settings.find("sync_path");
-    if (found == settings.end() || !found->is_string())
-        return QString();
-    return QDir::toNativeSeparators(stored_text(found->get_ref<const std::string&>()));
-}
-
 } // namespace
 
 void WispenApp::_schedule_save() {
@@ -133,10 +125,12 @@ void WispenApp::_do_save() {
         theirs.complete = true;
         _merge_in(agreed ? std::optional(note_merge::base_of(*agreed)) : std::nullopt, theirs);
     }
-    _merge_sync_folder(storage.get_settings());
+    // Read once: the settings file is read from the disk at every look.
+    Json settings = storage.get_settings();
+    _merge_sync_folder(settings);
     const QByteArray notes_text = _record_cache.notes_file(notes);
 
-    PendingSyncCopy sync_copy = _prepare_sync_copy(notes_text, storage.get_settings());
+    PendingSyncCopy sync_copy = _prepare_sync_copy(notes_text, settings);
     std::future<SyncCopyWrite> sync_write;
     if (sync_copy.write)
         sync_write = start_beside(std::move(sync_copy.write));
@@ -144,7 +138,6 @@ void WispenApp::_do_save() {
     const QString notes_failure = storage.save_notes_text(notes_text);
     _notes_unsaved = !notes_failure.isEmpty();
 
-    Json settings = storage.get_settings();
     // The settings dialog shows this as the time the notes were last saved.
     if (!_notes_unsaved)
         settings["last_saved"] = iso_text(local_now()).toStdString();
@@ -170,7 +163,7 @@ void WispenApp::_tell_of_failed_saves(const QString& notes_failure, const QStrin
     // write that failed, and a balloon each time the drive goes away would only nag.
     const QString sync_write_failure = _missing_sync_folder.isEmpty() ? sync_failure : QString();
     const QString sync_news = QStringLiteral("The sync copy in %1 could not be written: %2")
-                                  .arg(sync_folder_named(settings), sync_failure);
+                                  .arg(QDir::toNativeSeparators(stored_sync_folder(settings)), sync_failure);
     const std::tuple<QString, QString, QString> outcomes[] = {
         {Storage::NOTES_FILE, notes_failure, notes_failure},
         {Storage::SETTINGS_FILE, settings_failure, settings_failure},

@@ -3,6 +3,7 @@
 // each only when its bytes change.
 #include "app/wispen_app.h"
 
+#include "app/setting_checks.h"
 #include "storage/diagnostic.h"
 #include "storage/set_aside.h"
 #include "sync/sync_folder.h"
@@ -13,15 +14,6 @@
 #include <exception>
 
 namespace {
-
-// The folder `sync_path` names as stored, or an empty string when no sync folder is set. The
-// path is handed on unchanged, so a relative one counts from the working folder.
-QString stored_sync_folder(const Json& settings) {
-    const auto found = settings.find("sync_path");
-    if (found == settings.end() || !counts_as_true(*found) || !found->is_string())
-        return QString();
-    return stored_text(found->get_ref<const std::string&>());
-}
 
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
